@@ -1,0 +1,65 @@
+// Access to Config/config.xml, shared by all four programs.
+//
+// Open, read or change attributes addressed by (section, key element, attribute), Save if changed,
+// Close. Nothing creates the file, a section or a key element: writes to a missing key element fail.
+// Loading and saving are serialised within the process by one mutex; between programs the retrying
+// Open covers the moment in which another program replaces the file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+struct RealPair {
+  double x = 0;
+  double y = 0;
+};
+
+class CConfigXML {
+ public:
+  CConfigXML();
+  ~CConfigXML();
+  CConfigXML(const CConfigXML&) = delete;
+  CConfigXML& operator=(const CConfigXML&) = delete;
+
+  // 15 attempts, 200 ms apart; false when the file never loads (missing, unreadable, not XML).
+  bool Open(const char* path);
+  // Replaces the file atomically (temporary file + rename, keeping the mode). False, with a log
+  // line, when nothing is loaded or the file could not be written; the old file is then intact.
+  bool Save();
+  void Close();
+  bool IsLoaded() const { return m_bLoaded; }
+
+  tinyxml2::XMLElement* FindKey(const char* section, const char* key) const;
+
+  bool GetInt(const char* section, const char* key, const char* attr, int& out, int def) const;
+  bool SetInt(const char* section, const char* key, const char* attr, int value);
+  bool GetString(const char* section, const char* key, const char* attr, char* out,
+                 int capacity) const;
+  bool GetString(const char* section, const char* key, const char* attr, std::string& out) const;
+  bool SetString(const char* section, const char* key, const char* attr, const char* text);
+  bool GetRealPairs(const char* section, const char* key, const char* prefix, int count,
+                    RealPair* pairs) const;
+  bool SetRealPairs(const char* section, const char* key, const char* prefix, int count,
+                    const RealPair* pairs);
+
+  // Attempts and pause of Open; tests shorten them.
+  static void SetOpenRetry(int attempts, int pauseMs);
+
+ private:
+  std::unique_ptr<tinyxml2::XMLDocument> m_pDoc;
+  std::string m_Path;
+  bool m_bLoaded = false;
+};
+
+// Locale-independent text forms of the pair and integer encodings.
+namespace configtext {
+std::string FormatPair(double x, double y);           // "(%lf,%lf)" with a decimal point
+bool ParsePair(const char* text, double& x, double& y);  // both parsed, or nothing changed
+bool ParseInt(const char* text, int& out);            // "%d" semantics
+std::string IndexedName(const char* prefix, int index);  // at most 14 characters
+}  // namespace configtext
