@@ -33,6 +33,13 @@ class IBoardApp {
   virtual void SimulateRemoval(const DeviceRecord& record) = 0;
   virtual void RescanCameras() = 0;
 
+  // The running board, for the control channel and the local link (main thread).
+  virtual bool IsWorking() = 0;
+  virtual int WorkStyleCode() = 0;           // -1 without a board
+  virtual std::string WorkStyleName() = 0;   // e.g. "ZynBoardWorkETPD"; empty without a board
+  // The work thread's Command (number, value); false without a work thread.
+  virtual bool WorkCommand(int number, int value) = 0;
+
   // The work thread asks whether a timer runs and may stop it; it starts one only by PostAction.
   virtual bool IsTimerRunning(int id) = 0;
   virtual void StopTimer(int id) = 0;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a command under a private Xvfb on a free display; the server ends with the command.
+# Usage: with-xvfb.sh [-s WxH] COMMAND ARGS...
+set -u
+size=1920x1080
+if [ "${1:-}" = "-s" ]; then size=$2; shift 2; fi
+fifo=$(mktemp -u /tmp/xvfb-fd.XXXXXX)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
+xpid=$!
+read -r -t 20 disp <"$fifo"
+rm -f "$fifo"
+if [ -z "${disp:-}" ]; then
+  echo "with-xvfb: Xvfb did not start" >&2
+  kill "$xpid" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$disp"
+"$@"
+rc=$?
+kill "$xpid" 2>/dev/null
+wait "$xpid" 2>/dev/null
+exit $rc
