@@ -1,0 +1,411 @@
+#include "ZynBoardApp.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <iostream>
+#include <poll.h>
+
+#include "ConfigXML.h"
+#include "DeviceBase.h"
+#include "DeviceRecord.h"
+#include "Globals.h"
+#include "InstallPaths.h"
+#include "Log.h"
+#include "ZynBoardDriverIPC.h"
+#include "ZynBoardDualSock.h"
+#include "ZynBoardIPCSock.h"
+#include "ZynBoardNotifyLinux.h"
+
+namespace {
+
+enum {
+  ID_SOCKET = 2000,
+  ID_START_WHITEBOARD = 6001,
+  ID_RUN_ORIENT = 6002,
+  ID_START_WORK_TIMER = 6007,
+  ID_START_SIDEKEY_TIMER = 6008,
+  ID_RUN_NOTTOUCH = 6010,
+};
+
+// PostAction kind -> menu identifier.
+const int kActionIds[] = {ID_START_WHITEBOARD, ID_RUN_ORIENT, ID_START_WORK_TIMER,
+                          ID_START_SIDEKEY_TIMER, ID_RUN_NOTTOUCH};
+
+const char* const kTraceMasks[] = {"LogInfo", "LTWork",  "IPC",    "Event",      "workThread",
+                                   "DevNotify", "Orient", "Sidekey", "CConversion"};
+
+// Starts a program by path, with an argument vector (never through a shell), without waiting.
+void Launch(const std::string& path) {
+  const char* argv[] = {path.c_str(), nullptr};
+  long pid = wxExecute(argv, wxEXEC_ASYNC);
+  if (pid <= 0)
+    zlog::Error("cannot start \"%s\"", path.c_str());
+  else
+    zlog::Message("started \"%s\" (pid %ld)", path.c_str(), pid);
+}
+
+void RunInstallProgram(const char* name) {
+  if (!wxFileExists(name)) return;
+  Launch(paths::InstallDir() + "/" + name);
+}
+
+void OnTerminateSignal(int) {
+  if (wxTheApp) wxTheApp->ExitMainLoop();
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CZynBoardApp, wxApp)
+  EVT_DISPLAY_CHANGED(CZynBoardApp::OnDisplayChanged)
+  EVT_MENU(ID_START_WHITEBOARD, CZynBoardApp::OnStartWhiteboard)
+  EVT_MENU(ID_RUN_ORIENT, CZynBoardApp::OnRunOrient)
+  EVT_MENU(ID_RUN_NOTTOUCH, CZynBoardApp::OnRunNotTouch)
+  EVT_MENU(ID_START_WORK_TIMER, CZynBoardApp::OnStartWorkTimer)
+  EVT_MENU(ID_START_SIDEKEY_TIMER, CZynBoardApp::OnStartSideKeyTimer)
+  EVT_TIMER(kWorkTimerId, CZynBoardApp::OnWorkTimer)
+  EVT_TIMER(kSideKeyTimerId, CZynBoardApp::OnSideKeyTimer)
+wxEND_EVENT_TABLE()
+
+CZynBoardApp::CZynBoardApp()
+    : m_WorkTimer(this, kWorkTimerId),
+      m_SideKeyTimer(this, kSideKeyTimerId),
+      m_Checker("CZynBoardAppETP", "/tmp") {}
+
+CZynBoardApp::~CZynBoardApp() {
+  // OnExit did this already unless OnInit failed half-way.
+  if (m_pNotify) m_pNotify->Stop();
+  SetBoardApp(nullptr);
+  delete m_pLocale;
+}
+
+bool CZynBoardApp::OnInit() {
+  // Until InitLog, keep the toolkit from showing log dialogs: a daemon must never block on one.
+  delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
+
+  wxSetWorkingDirectory(wxString::FromUTF8(paths::InstallDir().c_str()));
+  if (!InitLocale(wxLANGUAGE_DEFAULT)) InitLocale(wxLANGUAGE_ENGLISH_US);
+  // Reals in the configuration are written with a decimal point whatever the user's language.
+  // Set once here, before any other thread runs, as setlocale is not thread-safe.
+  setlocale(LC_NUMERIC, "C");
+
+  if (m_Checker.IsAnotherRunning()) {
+    wxString text = wxGetTranslation(wxString::FromUTF8("ZynBoardEP服务已经在运行! "));
+    zlog::Out("%s\n", text.utf8_str().data());
+    wxMessageBox(text, "Message", wxOK | wxCENTRE);
+    return false;
+  }
+
+  SetBoardApp(this);
+  if (!InitLog() || !StartIPCServer() || !StartDeviceMonitor()) return false;
+
+  wxApp::SetSignalHandler(SIGTERM, OnTerminateSignal);
+  wxApp::SetSignalHandler(SIGINT, OnTerminateSignal);
+  return true;
+}
+
+int CZynBoardApp::OnExit() {
+  // The monitor goes first so that no board can arrive while the rest is torn down.
+  if (m_pNotify) m_pNotify->Stop();
+  std::shared_ptr<IWorkThread> work;
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    work.swap(m_pWorkThread);
+  }
+  m_bWorking = false;
+  if (work) work->StopAndJoin();
+  work.reset();
+  m_pIPCServer.reset();
+  StopLink();
+  DisconnectDual();
+  m_pNotify.reset();
+  SetBoardApp(nullptr);
+  return 0;
+}
+
+bool CZynBoardApp::InitLocale(int language) {
+  delete m_pLocale;
+  m_pLocale = new wxLocale();
+  {
+    wxLogNull quiet;  // a language whose system locale is not generated only fails to init
+    m_pLocale->Init(language, wxLOCALE_LOAD_DEFAULT);
+  }
+  m_pLocale->AddCatalogLookupPathPrefix("LANG");
+  if (m_pLocale->AddCatalog("BoardDriver")) return true;
+  zlog::Out("false \n");
+  return m_pLocale->AddCatalog("en_US/BoardDriver");
+}
+
+bool CZynBoardApp::InitLog() {
+  delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
+  wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
+  wxLog::SetLogLevel(wxLOG_Trace);
+  for (const char* mask : kTraceMasks) {
+    wxLog::AddTraceMask(mask);
+    zlog::EnableMask(mask);
+  }
+  return true;
+}
+
+bool CZynBoardApp::StartIPCServer() {
+  int port = 4869;
+  {
+    CConfigXML cfg;
+    if (cfg.Open(paths::ConfigFile())) cfg.GetInt("Global", "port", "num", port, 4869);
+  }
+  m_pIPCServer = std::make_unique<CZynBoardDriverIPC>();
+  zlog::Out("port %d\n", port);
+  if (port < 1 || port > 65535 || !m_pIPCServer->Create(port)) {
+    zlog::Error("cannot listen for the control channel on 127.0.0.1:%d", port);
+    m_pIPCServer.reset();
+    return false;
+  }
+  return true;
+}
+
+bool CZynBoardApp::StartDeviceMonitor() {
+  m_pNotify = MakeDeviceMonitor();
+  if (!m_pNotify || !m_pNotify->Start()) {
+    zlog::Error("cannot start the device monitor");
+    m_pNotify.reset();
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<IWorkThread> CZynBoardApp::WorkThread() {
+  std::lock_guard<std::mutex> lock(m_Members);
+  return m_pWorkThread;
+}
+
+std::shared_ptr<CZynBoardIPCSock> CZynBoardApp::Link() {
+  std::lock_guard<std::mutex> lock(m_Members);
+  return m_pIPCSock;
+}
+
+bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
+  std::unique_ptr<CDeviceBase> dev(device);
+  g_bWhiteboardStarted = false;
+  zlog::Out("type %d\n", style);
+
+  std::unique_ptr<IWorkThread> work = CreateWork(style);
+  if (!work) {
+    if (dev) dev->Close();
+    return false;
+  }
+  // Init takes the device; a failed thread closes and destroys it with itself.
+  if (!work->Init(dev.release())) return false;
+  if (!work->Run()) return false;
+
+  StartLink();
+  m_nWorkStyle = work->DeviceStyleCode();
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    m_pWorkThread = std::move(work);
+  }
+  m_bWorking = true;
+  UpdateLinkState(true);
+  return true;
+}
+
+bool CZynBoardApp::DestoryWorkThread(const DeviceRecord& record) {
+  bool result = false;
+  std::shared_ptr<IWorkThread> work = WorkThread();
+  if (work && work->IsSameDevice(record)) {
+    m_bWorking = false;
+    UpdateLinkState(false);
+    zlog::Out("CZynBoardApp::DestoryWorkThread\n");
+    {
+      std::lock_guard<std::mutex> lock(m_Members);
+      m_pWorkThread.reset();
+    }
+    m_nWorkStyle = -1;
+    work->StopAndJoin();
+    result = true;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The link lives as long as a work thread: a removal of some other device keeps it.
+  if (!WorkThread()) StopLink();
+  // A thread still held by a main-thread caller is destroyed when that caller lets go.
+  work.reset();
+  return result;
+}
+
+bool CZynBoardApp::StartLink() {
+  StopLink();
+  auto link = std::make_shared<CZynBoardIPCSock>();
+  link->Start();
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    m_pIPCSock = link;
+  }
+  // Datagrams are handled on the main thread; this thread only waits for them.
+  m_bLinkWatch = true;
+  std::weak_ptr<CZynBoardIPCSock> weak = link;
+  int fd = link->GetFd();
+  m_LinkWatcher = std::thread([this, weak, fd] {
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    while (m_bLinkWatch && fd >= 0) {
+      if (pending->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      struct pollfd pfd = {fd, POLLIN, 0};
+      if (poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN)) continue;
+      pending->store(true);
+      CallAfter([weak, pending] {
+        if (auto l = weak.lock()) l->OnInput();
+        pending->store(false);
+      });
+    }
+  });
+  return true;
+}
+
+void CZynBoardApp::StopLink() {
+  m_bLinkWatch = false;
+  if (m_LinkWatcher.joinable()) m_LinkWatcher.join();
+  std::shared_ptr<CZynBoardIPCSock> link;
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    link.swap(m_pIPCSock);
+  }
+}
+
+void CZynBoardApp::UpdateLinkState(bool present) {
+  std::shared_ptr<CZynBoardIPCSock> link = Link();
+  if (!link) return;
+  if (!present) {
+    link->SendCommand(0);
+    link->SetStyle(-1);
+  } else if (m_bWorking) {
+    link->SetStyle(m_nWorkStyle);
+    link->SendCommand(1);
+    link->SendCommand(4);
+  }
+}
+
+void CZynBoardApp::PostAction(int kind) {
+  if (kind < 0 || kind >= static_cast<int>(sizeof kActionIds / sizeof kActionIds[0])) return;
+  wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, kActionIds[kind]));
+}
+
+void CZynBoardApp::NotifyClient(const std::string& text) {
+  if (m_pIPCServer) m_pIPCServer->Notify(text);
+}
+
+void CZynBoardApp::SendToWhiteboard(const char* text, int length) {
+  if (auto link = Link()) link->SendText(text, length);
+}
+
+void CZynBoardApp::ReloadCalibration() {
+  if (auto work = WorkThread()) work->ReloadConversion();
+}
+
+bool CZynBoardApp::ConnectDual(int port) {
+  DisconnectDual();
+  auto dual = std::make_shared<CZynBoardDualSock>();
+  if (!dual->Connect(port)) return false;
+  std::lock_guard<std::mutex> lock(m_Members);
+  m_pDualSock = dual;
+  return true;
+}
+
+void CZynBoardApp::DisconnectDual() {
+  std::shared_ptr<CZynBoardDualSock> dual;
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    dual.swap(m_pDualSock);
+  }
+  if (dual) dual->Close();
+}
+
+void CZynBoardApp::SendDualPoint(int code, int x, int y) {
+  std::shared_ptr<CZynBoardDualSock> dual;
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    dual = m_pDualSock;
+  }
+  if (dual) dual->SendPoint(code, x, y);
+}
+
+void CZynBoardApp::SimulateRemoval(const DeviceRecord& record) {
+  if (m_pNotify) m_pNotify->OnDeviceRemoved(record);
+}
+
+void CZynBoardApp::RescanCameras() {
+  if (m_pNotify) m_pNotify->RescanCameras();
+}
+
+bool CZynBoardApp::IsWorking() { return m_bWorking; }
+
+int CZynBoardApp::WorkStyleCode() { return m_bWorking ? m_nWorkStyle.load() : -1; }
+
+std::string CZynBoardApp::WorkStyleName() {
+  auto work = WorkThread();
+  return work ? work->StyleName() : std::string();
+}
+
+bool CZynBoardApp::WorkCommand(int number, int value) {
+  auto work = WorkThread();
+  return work ? work->Command(number, value) : false;
+}
+
+bool CZynBoardApp::IsTimerRunning(int id) {
+  if (id == kWorkTimerId) return m_bWorkTimerArmed;
+  if (id == kSideKeyTimerId) return m_bSideKeyTimerArmed;
+  return false;
+}
+
+void CZynBoardApp::StopTimer(int id) {
+  std::atomic<bool>* armed = id == kWorkTimerId      ? &m_bWorkTimerArmed
+                             : id == kSideKeyTimerId ? &m_bSideKeyTimerArmed
+                                                     : nullptr;
+  if (!armed) return;
+  // Clearing the flag is what cancels: an expiry that finds it clear does nothing.
+  *armed = false;
+  wxTimer* timer = id == kWorkTimerId ? &m_WorkTimer : &m_SideKeyTimer;
+  if (wxIsMainThread())
+    timer->Stop();
+  else
+    CallAfter([timer, armed] {
+      if (!*armed) timer->Stop();
+    });
+}
+
+void CZynBoardApp::OnDisplayChanged(wxDisplayChangedEvent&) {}
+
+void CZynBoardApp::OnStartWhiteboard(wxCommandEvent&) {
+  std::string run = paths::WhiteboardRun();
+  if (wxFileExists(wxString::FromUTF8(run.c_str()))) Launch(run);
+}
+
+void CZynBoardApp::OnRunOrient(wxCommandEvent&) { RunInstallProgram("Orient_Run"); }
+
+void CZynBoardApp::OnRunNotTouch(wxCommandEvent&) { RunInstallProgram("NotTouch_Run"); }
+
+void CZynBoardApp::OnStartWorkTimer(wxCommandEvent&) {
+  m_bWorkTimerArmed = true;
+  m_WorkTimer.StartOnce(100);
+}
+
+void CZynBoardApp::OnStartSideKeyTimer(wxCommandEvent&) {
+  m_bSideKeyTimerArmed = true;
+  m_SideKeyTimer.StartOnce(500);
+}
+
+void CZynBoardApp::OnWorkTimer(wxTimerEvent&) {
+  if (!m_bWorkTimerArmed.exchange(false)) return;
+  if (auto work = WorkThread()) work->OnType2();
+}
+
+void CZynBoardApp::OnSideKeyTimer(wxTimerEvent&) {
+  if (!m_bSideKeyTimerArmed.exchange(false)) return;
+  if (auto work = WorkThread()) work->RunSideKeyPending();
+}

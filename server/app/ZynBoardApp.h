@@ -1,0 +1,106 @@
+// board-server's application object: owns the control channel, the device monitor, the running
+// board's work thread, the local link and the second-user connection, and runs the main loop.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/snglinst.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "BoardApp.h"
+#include "WorkThread.h"
+
+class wxLocale;
+class CZynBoardDriverIPC;
+class CZynBoardNotifyLinux;
+class CZynBoardIPCSock;
+class CZynBoardDualSock;
+
+class CZynBoardApp : public wxApp, public IBoardApp {
+ public:
+  CZynBoardApp();
+  ~CZynBoardApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // IBoardApp
+  bool CreateWorkThread(int style, CDeviceBase* device) override;
+  bool DestoryWorkThread(const DeviceRecord& record) override;
+  void PostAction(int kind) override;
+  void NotifyClient(const std::string& text) override;
+  void SendToWhiteboard(const char* text, int length) override;
+  void UpdateLinkState(bool present) override;
+  void ReloadCalibration() override;
+  bool ConnectDual(int port) override;
+  void DisconnectDual() override;
+  void SendDualPoint(int code, int x, int y) override;
+  void SimulateRemoval(const DeviceRecord& record) override;
+  void RescanCameras() override;
+  bool IsWorking() override;
+  int WorkStyleCode() override;
+  std::string WorkStyleName() override;
+  bool WorkCommand(int number, int value) override;
+  bool IsTimerRunning(int id) override;
+  void StopTimer(int id) override;
+
+  bool InitLocale(int language);
+
+  // Tests install a work thread without a board.
+  void SetWorkThreadForTest(std::shared_ptr<IWorkThread> work) {
+    std::lock_guard<std::mutex> lock(m_Members);
+    m_pWorkThread = std::move(work);
+  }
+
+ private:
+  bool InitLog();
+  bool StartIPCServer();
+  bool StartDeviceMonitor();
+  bool StartLink();
+  void StopLink();
+
+  std::shared_ptr<IWorkThread> WorkThread();
+  std::shared_ptr<CZynBoardIPCSock> Link();
+
+  void OnDisplayChanged(wxDisplayChangedEvent& event);
+  void OnStartWhiteboard(wxCommandEvent& event);
+  void OnRunOrient(wxCommandEvent& event);
+  void OnRunNotTouch(wxCommandEvent& event);
+  void OnStartWorkTimer(wxCommandEvent& event);
+  void OnStartSideKeyTimer(wxCommandEvent& event);
+  void OnWorkTimer(wxTimerEvent& event);
+  void OnSideKeyTimer(wxTimerEvent& event);
+
+  wxTimer m_WorkTimer;
+  wxTimer m_SideKeyTimer;
+  // Armed flags: the work thread may ask and cancel without touching the toolkit's timers.
+  std::atomic<bool> m_bWorkTimerArmed{false};
+  std::atomic<bool> m_bSideKeyTimerArmed{false};
+
+  std::unique_ptr<CZynBoardDriverIPC> m_pIPCServer;
+  std::unique_ptr<CZynBoardNotifyLinux> m_pNotify;
+
+  // Guards the three pointers below; held only to copy or swap them, never across a call.
+  std::mutex m_Members;
+  std::shared_ptr<IWorkThread> m_pWorkThread;
+  std::shared_ptr<CZynBoardIPCSock> m_pIPCSock;
+  std::shared_ptr<CZynBoardDualSock> m_pDualSock;
+  std::atomic<bool> m_bWorking{false};
+  std::atomic<int> m_nWorkStyle{-1};
+
+  // Waits for datagrams of the local link and hands them to the main thread.
+  std::thread m_LinkWatcher;
+  std::atomic<bool> m_bLinkWatch{false};
+
+  wxLocale* m_pLocale = nullptr;
+  wxSingleInstanceChecker m_Checker;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(CZynBoardApp);
