@@ -1,9 +1,9 @@
 # The daemon itself.
-add_library(server_app STATIC ZynBoardApp.cpp)
-target_include_directories(server_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(server_app STATIC ${CMAKE_CURRENT_LIST_DIR}/ZynBoardApp.cpp)
+target_include_directories(server_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_app PUBLIC server_core server_styles server_devmon server_ipc
                       server_link wx::gui)
 
-add_executable(board-server main.cpp)
+add_executable(board-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(board-server PRIVATE server_app X11)
 install(TARGETS board-server RUNTIME DESTINATION bin)
