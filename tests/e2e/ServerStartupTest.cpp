@@ -1,0 +1,102 @@
+// board-server start-up as a user meets it: it listens on loopback only, refuses to run twice,
+// survives a missing configuration and says clearly when there is no X display.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "InstallTree.h"
+#include "Sockets.h"
+#include "Xvfb.h"
+
+namespace {
+
+// Local addresses (hex "ADDR:PORT" as in /proc/net/tcp) of the sockets listening on `port`.
+std::vector<std::string> ListeningOn(int port) {
+  std::vector<std::string> found;
+  char want[8];
+  snprintf(want, sizeof want, "%04X", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      if (state == "0A" && local.size() > 5 && local.substr(local.size() - 4) == want)
+        found.push_back(local);
+    }
+  }
+  return found;
+}
+
+std::map<std::string, std::string> ServerEnv(const InstallTree& tree, const Xvfb& x) {
+  auto env = tree.Env();
+  env["DISPLAY"] = x.Display();
+  return env;
+}
+
+TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
+  Xvfb x;
+  ASSERT_TRUE(x.Ok());
+  InstallTree tree;
+  int port = FreeTcpPort();
+  ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
+
+  ChildProcess first({BOARD_SERVER_BIN}, ServerEnv(tree, x));
+  ASSERT_NE(std::string::npos, first.WaitFor("port " + std::to_string(port), 10000))
+      << first.Output();
+  std::vector<std::string> listening;
+  for (int i = 0; i < 100 && listening.empty(); ++i) {
+    usleep(50000);
+    listening = ListeningOn(port);
+  }
+  ASSERT_EQ(1u, listening.size()) << first.Output();
+  EXPECT_EQ("0100007F:" + std::string(listening[0].substr(9)), listening[0]);  // 127.0.0.1
+
+  ChildProcess second({BOARD_SERVER_BIN}, ServerEnv(tree, x));
+  ASSERT_NE(std::string::npos, second.WaitFor("ZynBoardEP", 10000)) << second.Output();
+  // The message box waits for its OK; press it as a user would.
+  ChildProcess press({"sh", "-c",
+                      "xdotool search --sync --name '^Message$' | head -n1 | "
+                      "xargs -I{} xdotool windowactivate --sync {} key Return"},
+                     {{"DISPLAY", x.Display()}});
+  int rc = second.Wait(20000);
+  EXPECT_NE(0, rc) << second.Output();
+  EXPECT_NE(-1, rc) << "the second instance did not end";
+
+  // The first one is untouched: still running, still the only listener.
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(1u, ListeningOn(port).size());
+  EXPECT_EQ(0, first.Stop());
+}
+
+TEST(ServerStartup, MissingConfigurationRunsOnDefaults) {
+  Xvfb x;
+  ASSERT_TRUE(x.Ok());
+  InstallTree tree;
+  ASSERT_EQ(0, unlink(tree.ConfigPath().c_str()));
+  ChildProcess server({BOARD_SERVER_BIN}, ServerEnv(tree, x));
+  // About three seconds of retries, then the default port.
+  EXPECT_NE(std::string::npos, server.WaitFor("port 4869", 15000)) << server.Output();
+  EXPECT_NE(std::string::npos, server.WaitFor("config.xml", 1000)) << server.Output();
+  usleep(300000);
+  EXPECT_TRUE(server.Running()) << server.Output();
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST(ServerStartup, NoDisplayGivesOneClearLine) {
+  InstallTree tree;
+  auto env = tree.Env();
+  env["DISPLAY"] = ":59999";
+  ChildProcess server({BOARD_SERVER_BIN}, env);
+  int rc = server.Wait(10000);
+  EXPECT_EQ(1, rc);
+  std::string out = server.Output();
+  EXPECT_NE(std::string::npos, out.find("cannot open the X display")) << out;
+  EXPECT_EQ(1, server.Count("\n")) << out;
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+  m_Pid = fork();
+  if (m_Pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    fprintf(stderr, "exec %s: %s\n", args[0], strerror(errno));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  m_In = in[1];
+  signal(SIGPIPE, SIG_IGN);
+  int fd = out[0];
+  m_Reader = std::thread([this, fd] { ReadLoop(fd); });
+}
+
+ChildProcess::~ChildProcess() {
+  Stop(3000);
+  if (m_Reader.joinable()) m_Reader.join();
+  CloseInput();
+}
+
+void ChildProcess::ReadLoop(int fd) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Output.append(buf, static_cast<size_t>(n));
+    m_Cond.notify_all();
+  }
+  close(fd);
+}
+
+bool ChildProcess::Running() {
+  if (m_Pid <= 0 || m_Exited) return false;
+  int status = 0;
+  pid_t r = waitpid(m_Pid, &status, WNOHANG);
+  if (r == m_Pid) {
+    m_Exited = true;
+    m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+bool ChildProcess::SendLine(const std::string& line) {
+  if (m_In < 0) return false;
+  std::string text = line + "\n";
+  return write(m_In, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void ChildProcess::CloseInput() {
+  if (m_In >= 0) close(m_In);
+  m_In = -1;
+}
+
+size_t ChildProcess::WaitFor(const std::string& text, int timeoutMs, size_t from) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  size_t pos = std::string::npos;
+  m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    pos = from <= m_Output.size() ? m_Output.find(text, from) : std::string::npos;
+    return pos != std::string::npos;
+  });
+  return pos == std::string::npos ? pos : pos + text.size();
+}
+
+std::string ChildProcess::Output() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Output;
+}
+
+int ChildProcess::Count(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  int n = 0;
+  for (size_t p = m_Output.find(text); p != std::string::npos; p = m_Output.find(text, p + 1)) ++n;
+  return n;
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > end) return -1;
+    usleep(10000);
+  }
+  return m_Status;
+}
+
+int ChildProcess::Stop(int timeoutMs) {
+  if (m_Pid <= 0) return -1;
+  if (Running()) {
+    kill(m_Pid, SIGTERM);
+    if (Wait(timeoutMs) < 0) {
+      kill(m_Pid, SIGKILL);
+      Wait(5000);
+    }
+  }
+  return m_Status;
+}

@@ -1,0 +1,52 @@
+// A program started by a test: arguments and extra environment, a pipe to its standard input,
+// and its standard output (with standard error) collected by a reader thread so the test can wait
+// for a line. The process is ended (SIGTERM, then SIGKILL) when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Pid() const { return m_Pid; }
+  bool Running();
+  // Writes one line (a line end is added) to the program's standard input.
+  bool SendLine(const std::string& line);
+  void CloseInput();
+
+  // Waits until the output holds `text` after position `from` (a byte offset into Output());
+  // returns the offset just past the match, or std::string::npos on time-out.
+  size_t WaitFor(const std::string& text, int timeoutMs, size_t from = 0);
+  std::string Output();
+  // Counts the occurrences of `text` in the output so far.
+  int Count(const std::string& text);
+
+  // SIGTERM, wait up to timeoutMs, then SIGKILL; returns the exit status (or 128 + signal).
+  int Stop(int timeoutMs = 5000);
+  // Waits for the program to end by itself; -1 on time-out.
+  int Wait(int timeoutMs);
+
+ private:
+  void ReadLoop(int fd);
+
+  pid_t m_Pid = -1;
+  int m_In = -1;
+  int m_Status = -1;
+  bool m_Exited = false;
+  std::thread m_Reader;
+  std::mutex m_Mutex;
+  std::condition_variable m_Cond;
+  std::string m_Output;
+};

@@ -1,0 +1,104 @@
+#include "Sockets.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+sockaddr_in Loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+bool Readable(int fd, int timeoutMs) {
+  struct pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0;
+}
+}  // namespace
+
+UdpPeer::UdpPeer(int port) {
+  m_Fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(m_Fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = Loopback(port);
+  if (bind(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(m_Fd);
+    m_Fd = -1;
+  }
+}
+
+UdpPeer::~UdpPeer() {
+  if (m_Fd >= 0) close(m_Fd);
+}
+
+std::string UdpPeer::Receive(int timeoutMs) {
+  if (m_Fd < 0 || !Readable(m_Fd, timeoutMs)) return "";
+  char buf[2048];
+  ssize_t n = recv(m_Fd, buf, sizeof buf, 0);
+  if (n <= 0) return "";
+  m_Seen.emplace_back(buf, static_cast<size_t>(n));
+  return m_Seen.back();
+}
+
+bool UdpPeer::WaitFor(const std::string& text, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now()).count());
+    if (Receive(left > 0 ? left : 1) == text) return true;
+  }
+  return false;
+}
+
+bool UdpPeer::SendTo(int port, const std::string& text) {
+  sockaddr_in a = Loopback(port);
+  return sendto(m_Fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) ==
+         static_cast<ssize_t>(text.size());
+}
+
+TcpListener::TcpListener() {
+  m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = Loopback(0);
+  socklen_t len = sizeof a;
+  if (bind(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(m_Fd, 4) == 0 &&
+      getsockname(m_Fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    m_Port = ntohs(a.sin_port);
+}
+
+TcpListener::~TcpListener() {
+  if (m_Conn >= 0) close(m_Conn);
+  if (m_Fd >= 0) close(m_Fd);
+}
+
+bool TcpListener::Accept(int timeoutMs) {
+  if (m_Fd < 0 || !Readable(m_Fd, timeoutMs)) return false;
+  m_Conn = accept4(m_Fd, nullptr, nullptr, SOCK_CLOEXEC);
+  return m_Conn >= 0;
+}
+
+std::string TcpListener::ReadExactly(size_t n, int timeoutMs) {
+  std::string out;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (out.size() < n && m_Conn >= 0) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now()).count());
+    if (left <= 0 || !Readable(m_Conn, left)) return "";
+    char buf[256];
+    ssize_t r = recv(m_Conn, buf, std::min(sizeof buf, n - out.size()), 0);
+    if (r <= 0) return "";
+    out.append(buf, static_cast<size_t>(r));
+  }
+  return out;
+}
+
+int FreeTcpPort() {
+  TcpListener probe;
+  return probe.Port();
+}

@@ -1,0 +1,42 @@
+// Loopback sockets that stand in for the whiteboard application in tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A UDP socket bound to 127.0.0.1:port (the whiteboard application's end of the local link).
+class UdpPeer {
+ public:
+  explicit UdpPeer(int port);
+  ~UdpPeer();
+  bool Ok() const { return m_Fd >= 0; }
+  // One datagram, or an empty string after timeoutMs.
+  std::string Receive(int timeoutMs);
+  // Receives until a datagram equal to `text` arrives; false on time-out.
+  bool WaitFor(const std::string& text, int timeoutMs);
+  bool SendTo(int port, const std::string& text);
+  const std::vector<std::string>& Seen() const { return m_Seen; }
+
+ private:
+  int m_Fd = -1;
+  std::vector<std::string> m_Seen;
+};
+
+// A TCP listener on 127.0.0.1 with an ephemeral port; accepts one connection.
+class TcpListener {
+ public:
+  TcpListener();
+  ~TcpListener();
+  int Port() const { return m_Port; }
+  bool Accept(int timeoutMs);
+  // Reads exactly n bytes from the accepted connection; empty on time-out or close.
+  std::string ReadExactly(size_t n, int timeoutMs);
+
+ private:
+  int m_Fd = -1;
+  int m_Conn = -1;
+  int m_Port = 0;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeTcpPort();
