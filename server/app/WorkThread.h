@@ -22,7 +22,7 @@ class IWorkThread {
   virtual void StopAndJoin() = 0;              // returns within one read time-out
 
   virtual bool Command(int number, int value) = 0;
-  virtual void OnType2() = 0;               // 100 ms work timer (main thread)
+  virtual void OnWorkTimer() = 0;           // 100 ms work timer: the style's OnType2 (main thread)
   virtual void RunSideKeyPending() = 0;     // 500 ms side-key timer (main thread)
   virtual void ReloadConversion() = 0;      // after a calibration run (work thread)
 

@@ -402,7 +402,7 @@ void CZynBoardApp::OnStartSideKeyTimer(wxCommandEvent&) {
 
 void CZynBoardApp::OnWorkTimer(wxTimerEvent&) {
   if (!m_bWorkTimerArmed.exchange(false)) return;
-  if (auto work = WorkThread()) work->OnType2();
+  if (auto work = WorkThread()) work->OnWorkTimer();
 }
 
 void CZynBoardApp::OnSideKeyTimer(wxTimerEvent&) {

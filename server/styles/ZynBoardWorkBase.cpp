@@ -1,0 +1,252 @@
+#include "ZynBoardWorkBase.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "BoardApp.h"
+#include "ConfigXML.h"
+#include "ConversionBase.h"
+#include "ConversionFactory.h"
+#include "DeviceBase.h"
+#include "Globals.h"
+#include "Log.h"
+#include "MouseCtrlLinux.h"
+#include "OrientProcess.h"
+#include "SidekeyProcess.h"
+
+namespace {
+
+std::unique_ptr<CMouseCtrlBase> MakeXTestMouse(const std::string& styleName) {
+  auto mouse = std::make_unique<CMouseCtrlLinux>(styleName);
+  mouse->OpenDisplay();
+  return mouse;
+}
+
+}  // namespace
+
+CZynBoardWorkBase::CZynBoardWorkBase(WorkEnvironment env) : m_Env(std::move(env)) {
+  if (!m_Env.makeMouse) m_Env.makeMouse = MakeXTestMouse;
+}
+
+CZynBoardWorkBase::~CZynBoardWorkBase() {
+  StopAndJoin();
+  {
+    CConfigXML cfg;
+    if (cfg.Open(m_Env.configPath.c_str())) {
+      cfg.SetString("Global", "CurrentRun", "TYPE", "");
+      cfg.Save();
+    }
+  }
+  if (m_pDev) {
+    m_pDev->Close();
+    delete m_pDev;
+    m_pDev = nullptr;
+  }
+  m_pMouse.reset();
+  m_pConv.reset();
+  m_pOrient.reset();
+  m_pSidekey.reset();
+  delete[] m_pBuf;
+  m_pBuf = nullptr;
+}
+
+bool CZynBoardWorkBase::Init(CDeviceBase* device) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_pDev = device;
+  if (m_pDev && !m_pDev->Path().empty()) {
+    CConfigXML cfg;
+    if (cfg.Open(m_Env.configPath.c_str())) {
+      cfg.SetString("Global", "Device", "path", m_pDev->Path().c_str());
+      cfg.Save();
+    }
+  }
+  m_pConv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
+  m_pConv->Initialize();
+  m_pMouse = m_Env.makeMouse(m_StyleName);
+  m_pMouse->LoadSettings(m_Env.configPath);
+  m_pOrient = std::make_unique<COrientProcess>(m_StyleName, m_Env.configPath);
+  m_bHardKeys = m_pDev && m_pDev->HasHardwareKeys();
+  m_pSidekey = std::make_unique<CSidekeyProcess>(m_bHardKeys, m_StyleName);
+  m_pSidekey->SetConfigPath(m_Env.configPath);
+  m_pSidekey->Reload();
+  // The back button's right click lands where the pen last was.
+  m_pSidekey->SetRightClick([this] {
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, 2);
+  });
+  WriteConfigOnStart();
+  delete[] m_pBuf;
+  m_pBuf = new unsigned char[m_nBufLen]();
+  return true;
+}
+
+void CZynBoardWorkBase::WriteConfigOnStart() {
+  CConfigXML cfg;
+  if (!cfg.Open(m_Env.configPath.c_str())) return;
+  cfg.SetString("Global", "CurrentRun", "TYPE", m_StyleName.c_str());
+  cfg.SetInt(m_StyleName.c_str(), "Flag", "Is_Had_Hand", m_bHardKeys ? 1 : 0);
+  cfg.Save();
+}
+
+bool CZynBoardWorkBase::Run() {
+  if (m_Thread.joinable() || !m_pBuf) return false;
+  m_bStop = false;
+  m_Thread = std::thread([this] { Entry(); });
+  return true;
+}
+
+void CZynBoardWorkBase::StopAndJoin() {
+  m_bStop = true;
+  if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) m_Thread.join();
+}
+
+void CZynBoardWorkBase::Entry() {
+  int timeout = m_pDev ? m_pDev->ReadTimeout() : 500;
+  m_nLossLimit = timeout > 0 ? 2000 / timeout - 1 : 3;
+  if (m_StyleName != "ZynBoardWorkUI") SendStart();
+  m_bConnected = true;
+  m_nFailures = 0;
+  while (!TestDestroy()) ReadOnce();
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  ReleaseAll();
+}
+
+void CZynBoardWorkBase::ReadOnce() {
+  memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+  int n = ReadData(m_pBuf, m_nBufLen);
+  IBoardApp* app = GetBoardApp();
+  if (n == m_nBufLen) {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (!m_bConnected) {
+      if (m_StyleName == "ZynBoardWorkIR" || m_StyleName == "ZynBoardWorkIRD") Command(13, 0);
+      if (app) app->UpdateLinkState(true);
+      m_bConnected = true;
+    }
+    if (CheckData() && ParseData()) Dispatch(GetDataType());
+    m_nFailures = 0;
+    return;
+  }
+  if (m_StyleName == "ZynBoardWorkUI") return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ++m_nFailures;
+  if (m_nFailures > m_nLossLimit) SendStart();
+  if (m_nFailures == 3 * m_nLossLimit) {
+    if (app) app->UpdateLinkState(false);
+    zlog::Out("TIME_LIMIT\n");
+    g_bWhiteboardStarted = false;
+    m_bConnected = false;
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    ReleaseAll();
+  }
+}
+
+void CZynBoardWorkBase::Dispatch(int type) {
+  switch (type) {
+    case 0: OnType0(); break;
+    case 1: OnType1(); break;
+    case 2: OnType2(); break;
+    case 3: OnType3(); break;
+    case 4: OnType4(); break;
+    case 5: OnType5(); break;
+    case 6: OnType6(); break;
+    case 7: OnType7(); break;
+    case 8: OnType8(); break;
+    case 9: OnType9(); break;
+    default:
+      if (m_bHardKeys) KeyMapLookup();
+      break;
+  }
+}
+
+bool CZynBoardWorkBase::CheckData() {
+  if (!m_pBuf || m_nBufLen < 8) return false;
+  if (m_pBuf[0] != 0xEE && m_pBuf[0] != 0xAA) return false;
+  unsigned char x = 0;
+  for (int i = 0; i < 7; ++i) x ^= m_pBuf[i];
+  return m_pBuf[7] == x;
+}
+
+int CZynBoardWorkBase::ReadData(unsigned char* buffer, int length) {
+  return m_pDev ? m_pDev->ReadReport(buffer, length) : -1;
+}
+
+int CZynBoardWorkBase::WriteData(const unsigned char* buffer, int length) {
+  if (!m_pDev) {
+    zlog::Out("m_pDev = NULL\n");
+    return -1;
+  }
+  return m_pDev->WriteReport(buffer, length);
+}
+
+int CZynBoardWorkBase::SendStart() { return m_pDev ? m_pDev->SendStartCommand() : -1; }
+
+void CZynBoardWorkBase::KeyMapLookup() {
+  auto it = m_KeyMap.find(m_pBuf[2]);
+  if (it != m_KeyMap.end() && m_pSidekey) m_pSidekey->RunAction(it->second);
+}
+
+bool CZynBoardWorkBase::SoftKey(int x, int y, int pen) {
+  int index = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
+  if (index < 0) return false;
+  zlog::Out("in base softkey:%d \n", index);
+  if (pen == 1 && !m_bPen1Latch) {
+    m_pSidekey->FireKey(index, 1);
+    m_bPen1Latch = 1;
+  } else if (pen == 2 && !m_bPen2Latch) {
+    m_pSidekey->FireKey(index, 2);
+    m_bPen2Latch = 1;
+  }
+  return true;
+}
+
+void CZynBoardWorkBase::ConvertRaw() {
+  ScreenPoint p = m_pConv->Convert(m_RawX, m_RawY);
+  m_ScreenX = p.x;
+  m_ScreenY = p.y;
+}
+
+void CZynBoardWorkBase::ReloadConversion() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  auto conv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
+  conv->Initialize();
+  m_pConv = std::move(conv);
+}
+
+bool CZynBoardWorkBase::Command(int number, int value) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  switch (number) {
+    case 0:
+      if (value == 0) m_nOrientMode = kOrientNone;
+      return true;
+    case 1:
+    case 2:
+      // A refused count (outside what a run can take) leaves the mode as it was.
+      if (!m_pOrient || !m_pOrient->Start(value, number)) {
+        zlog::Trace("Orient", "calibration with %d points refused", value);
+        return false;
+      }
+      m_nOrientMode = number;
+      return true;
+    case 3:
+      if (m_pSidekey) m_pSidekey->ReloadEnable();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CZynBoardWorkBase::OnWorkTimer() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  OnType2();
+}
+
+void CZynBoardWorkBase::RunSideKeyPending() {
+  // The side keys lock themselves; taking the report lock here would hold up the report the
+  // user is making while a delayed action runs.
+  if (m_pSidekey) m_pSidekey->RunPending();
+}
+
+int CZynBoardWorkBase::DeviceStyleCode() { return m_pDev ? m_pDev->Style() : -1; }
+
+bool CZynBoardWorkBase::IsSameDevice(const DeviceRecord& record) {
+  return m_pDev && m_pDev->IsSameDevice(record);
+}

@@ -1,0 +1,122 @@
+// The work thread of a connected board: reads its reports, checks and decodes them in the way of
+// the board's style and hands them to the style's handlers. Owns the device and the companions
+// every style needs (conversion, pointer injection, calibration procedure, side keys).
+//
+// Threads: the read loop runs on the object's own thread. Command, OnType2 (100 ms work timer)
+// and the side-key timer come from the main thread; they are serialised with report handling by
+// one lock, so a style never sees a command in the middle of a report.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "InstallPaths.h"
+#include "WorkThread.h"
+
+class CConversionBase;
+class CMouseCtrlBase;
+class COrientProcess;
+class CSidekeyProcess;
+class CDeviceBase;
+
+// What a work thread is built with; tests replace the pointer injection and the config file.
+struct WorkEnvironment {
+  std::string configPath = paths::ConfigFile();
+  // The pointer injection of a style; the default opens the X display through XTest.
+  std::function<std::unique_ptr<CMouseCtrlBase>(const std::string& styleName)> makeMouse;
+};
+
+class CZynBoardWorkBase : public IWorkThread {
+ public:
+  enum { kOrientNone = 0, kOrientScreen = 1, kOrientSideKey = 2 };
+
+  explicit CZynBoardWorkBase(WorkEnvironment env = WorkEnvironment());
+  ~CZynBoardWorkBase() override;
+
+  // IWorkThread
+  bool Init(CDeviceBase* device) override;
+  bool Run() override;
+  void StopAndJoin() override;
+  bool Command(int number, int value) override;
+  void OnWorkTimer() override;
+  void RunSideKeyPending() override;
+  void ReloadConversion() override;
+  int DeviceStyleCode() override;
+  bool IsSameDevice(const DeviceRecord& record) override;
+  std::string StyleName() override { return m_StyleName; }
+
+  // One pass of the read loop: read, then handle a full report or count a failure. Public so
+  // tests can drive the loop step by step without a thread.
+  void ReadOnce();
+  bool TestDestroy() const { return m_bStop; }
+  int OrientMode() const { return m_nOrientMode; }
+  bool Connected() const { return m_bConnected; }
+
+ protected:
+  virtual bool CheckData();
+  virtual int GetDataType() = 0;
+  virtual bool ParseData() = 0;
+  virtual int ReadData(unsigned char* buffer, int length);
+  virtual int WriteData(const unsigned char* buffer, int length);
+  virtual int SendStart();
+  virtual bool LoadConfig() { return false; }
+  virtual bool LoadPenSet() { return false; }
+  virtual void OnType0() {}
+  virtual void OnType1() {}
+  virtual void OnType2() {}
+  virtual void OnType3() {}
+  virtual void OnType4() {}
+  virtual void OnType5() {}
+  virtual void OnType6() {}
+  virtual void OnType7() {}
+  virtual void OnType9() {}
+  virtual void OnType8() {}
+  virtual bool SoftKey(int x, int y, int pen);
+  // The loop ends or the board went silent: nothing may stay pressed in the X server.
+  virtual void ReleaseAll() {}
+
+  void KeyMapLookup();
+  void Dispatch(int type);
+  // Convert the raw point; keeps it as the last screen point.
+  void ConvertRaw();
+
+  CDeviceBase* m_pDev = nullptr;
+  std::unique_ptr<CMouseCtrlBase> m_pMouse;
+  std::unique_ptr<CConversionBase> m_pConv;
+  std::unique_ptr<COrientProcess> m_pOrient;
+  std::unique_ptr<CSidekeyProcess> m_pSidekey;
+  std::map<uint8_t, std::string> m_KeyMap;
+  double m_RawX = 0;
+  double m_RawY = 0;
+  std::atomic<int> m_ScreenX{0};
+  std::atomic<int> m_ScreenY{0};
+  unsigned char* m_pBuf = nullptr;
+  int m_nBufLen = 8;
+  int m_bPen1Latch = 0;
+  int m_bPen2Latch = 0;
+  std::atomic<int> m_nOrientMode{kOrientNone};
+  std::string m_StyleName;
+  bool m_bDual = false;
+  bool m_bDualSplit = false;
+
+  WorkEnvironment m_Env;
+  // Held while a report is handled and while a main-thread call runs.
+  std::recursive_mutex m_Lock;
+
+ private:
+  void Entry();
+  void WriteConfigOnStart();
+
+  std::thread m_Thread;
+  std::atomic<bool> m_bStop{false};
+  bool m_bHardKeys = false;
+  bool m_bConnected = true;
+  int m_nFailures = 0;
+  int m_nLossLimit = 3;
+};
