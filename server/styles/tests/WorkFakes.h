@@ -1,0 +1,159 @@
+// Test doubles for work threads: a scripted board, a pointer that records what it would inject,
+// and an application that records what the work thread asks of it.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BoardApp.h"
+#include "DeviceBase.h"
+#include "MouseCtrlBase.h"
+
+class FakeDevice : public CDeviceBase {
+ public:
+  explicit FakeDevice(bool hardwareKeys = true, const std::string& path = "/sys/fake/1-1:1.0")
+      : CDeviceBase(Record(path)) {
+    m_bHadHand = hardwareKeys;
+    m_bOpen = true;
+    m_nStyle = 20;
+  }
+  static DeviceRecord Record(const std::string& path) {
+    DeviceRecord r;
+    r.m_nVendorId = 0x1314;
+    r.m_nProductId = 0x1001;
+    r.m_nKind = 1;
+    r.m_strPath = path;
+    r.m_nStyle = 24;
+    return r;
+  }
+
+  bool Open() override { return true; }
+  bool Configure() override { return true; }
+  void Close() override { closed = true; }
+  int ReadReport(unsigned char* buffer, int length) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reads.empty()) return 0;  // a silent board: the read timed out
+    std::vector<unsigned char> r = reads.front();
+    reads.pop_front();
+    if (r.empty()) return 0;
+    int n = static_cast<int>(r.size()) < length ? static_cast<int>(r.size()) : length;
+    std::copy(r.begin(), r.begin() + n, buffer);
+    return static_cast<int>(r.size());
+  }
+  int WriteReport(const unsigned char* buffer, int length) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    writes.emplace_back(buffer, buffer + length);
+    return length;
+  }
+
+  // An 8-byte pen report with its check byte.
+  static std::vector<unsigned char> Report(unsigned char header, unsigned char status, int b3 = 0,
+                                           int b4 = 0, int b5 = 0, int b6 = 0) {
+    std::vector<unsigned char> r = {header, 0, status, static_cast<unsigned char>(b3),
+                                    static_cast<unsigned char>(b4), static_cast<unsigned char>(b5),
+                                    static_cast<unsigned char>(b6), 0};
+    for (int i = 0; i < 7; ++i) r[7] ^= r[i];
+    return r;
+  }
+  // The ETPD report for a raw position (1..16384).
+  static std::vector<unsigned char> EtpdAt(unsigned char header, unsigned char status, int rawX,
+                                           int rawY) {
+    int x = 16384 - rawX, y = 16384 - rawY;
+    return Report(header, status, (x >> 7) & 0x7F, x & 0x7F, (y >> 7) & 0x7F, y & 0x7F);
+  }
+  void Push(const std::vector<unsigned char>& report) {
+    std::lock_guard<std::mutex> lock(mutex);
+    reads.push_back(report);
+  }
+
+  std::mutex mutex;
+  std::deque<std::vector<unsigned char>> reads;
+  std::vector<std::vector<unsigned char>> writes;
+  bool closed = false;
+};
+
+class RecordingMouse : public CMouseCtrlBase {
+ public:
+  explicit RecordingMouse(const std::string& style, std::vector<std::string>* log)
+      : CMouseCtrlBase(style), m_Log(log) {}
+  void LeftDown() override { Add("down1"); }
+  void RightDown() override { Add("down3"); }
+  void LeftUp() override { Add("up1"); }
+  void RightUp() override { Add("up3"); }
+  void MoveTo(int x, int y) override { Add("move " + std::to_string(x) + " " + std::to_string(y)); }
+
+ private:
+  void Add(const std::string& s) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Log->push_back(s);
+  }
+  std::mutex m_Mutex;
+  std::vector<std::string>* m_Log;
+};
+
+class FakeApp : public IBoardApp {
+ public:
+  FakeApp() { SetBoardApp(this); }
+  ~FakeApp() override { SetBoardApp(nullptr); }
+
+  bool CreateWorkThread(int, CDeviceBase* d) override {
+    delete d;
+    return false;
+  }
+  bool DestoryWorkThread(const DeviceRecord&) override { return false; }
+  void PostAction(int kind) override {
+    Add("post " + std::to_string(kind));
+    if (kind == 3) sideKeyTimer = true;
+  }
+  void NotifyClient(const std::string& text) override { Add("notify " + text); }
+  void SendToWhiteboard(const char* text, int length) override {
+    Add("send " + std::string(text, static_cast<size_t>(length)));
+  }
+  void UpdateLinkState(bool present) override { Add(present ? "link present" : "link gone"); }
+  void ReloadCalibration() override { Add("reload calibration"); }
+  bool ConnectDual(int port) override {
+    Add("dual connect " + std::to_string(port));
+    return true;
+  }
+  void DisconnectDual() override { Add("dual close"); }
+  void SendDualPoint(int code, int x, int y) override {
+    Add("dual " + std::to_string(code) + " " + std::to_string(x) + " " + std::to_string(y));
+  }
+  void SimulateRemoval(const DeviceRecord&) override {}
+  void RescanCameras() override {}
+  bool IsWorking() override { return true; }
+  int WorkStyleCode() override { return 20; }
+  std::string WorkStyleName() override { return "ZynBoardWorkETPD"; }
+  bool WorkCommand(int, int) override { return false; }
+  bool IsTimerRunning(int id) override { return id == kSideKeyTimerId && sideKeyTimer; }
+  void StopTimer(int id) override {
+    if (id == kSideKeyTimerId) sideKeyTimer = false;
+  }
+
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int n = 0;
+    for (const std::string& c : calls) n += c == text;
+    return n;
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.clear();
+  }
+
+  bool sideKeyTimer = false;
+
+ private:
+  void Add(const std::string& s) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(s);
+  }
+  std::mutex mutex;
+  std::vector<std::string> calls;
+};

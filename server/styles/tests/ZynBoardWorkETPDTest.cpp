@@ -1,0 +1,306 @@
+// The ET/ETPD pen styles driven report by report through the read loop, with a scripted board,
+// a recording pointer and a recording application.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ConfigXML.h"
+#include "Globals.h"
+#include "ScreenSize.h"
+#include "TempDir.h"
+#include "WorkFakes.h"
+#include "ZynBoardWorkET.h"
+#include "ZynBoardWorkETPD.h"
+
+namespace {
+
+ScreenSize TestScreen() { return {1920, 1080}; }
+
+// Exposes the decoding steps of a style.
+template <class Style>
+class Exposed : public Style {
+ public:
+  using Style::Style;
+  using Style::GetDataType;
+  using Style::ParseData;
+  unsigned char* Buffer() { return this->m_pBuf; }
+};
+
+class EtpdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen::SetSizeSource(TestScreen);
+    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    g_bWhiteboardStarted = false;
+    g_bInBoardFrame = false;
+  }
+  void TearDown() override { screen::SetSizeSource(nullptr); }
+
+  WorkEnvironment Env() {
+    WorkEnvironment env;
+    env.configPath = config;
+    env.makeMouse = [this](const std::string& style) {
+      return std::make_unique<RecordingMouse>(style, &pointer);
+    };
+    return env;
+  }
+
+  // A work thread over a fake board, initialised but not running: tests step its loop.
+  template <class Style = CZynBoardWorkETPD>
+  std::unique_ptr<Style> Make(bool hardwareKeys = true) {
+    device = new FakeDevice(hardwareKeys);
+    auto work = std::make_unique<Style>(Env());
+    EXPECT_TRUE(work->Init(device));
+    return work;
+  }
+
+  void Feed(IWorkThread& work, const std::vector<unsigned char>& report) {
+    device->Push(report);
+    static_cast<CZynBoardWorkBase&>(work).ReadOnce();
+  }
+
+  void SetConfig(const char* section, const char* key, const char* attr, const char* value) {
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(config.c_str()));
+    ASSERT_TRUE(cfg.SetString(section, key, attr, value));
+    ASSERT_TRUE(cfg.Save());
+  }
+
+  int CountOf(const std::string& what) {
+    return static_cast<int>(std::count(pointer.begin(), pointer.end(), what));
+  }
+
+  TempDir dir;
+  std::string config;
+  FakeApp app;
+  FakeDevice* device = nullptr;
+  std::vector<std::string> pointer;
+};
+
+TEST_F(EtpdTest, DecodesPositionsOfBothFamilies) {
+  Exposed<CZynBoardWorkETPD> etpd(Env());
+  auto r = FakeDevice::Report(0xEE, 0x81, 0x7F, 0x7F, 0x00, 0x00);
+  ASSERT_TRUE(etpd.Init(new FakeDevice()));
+  std::copy(r.begin(), r.end(), etpd.Buffer());
+  ASSERT_TRUE(etpd.ParseData());
+  EXPECT_EQ(1, etpd.RawX());
+  EXPECT_EQ(16384, etpd.RawY());
+
+  Exposed<CZynBoardWorkET> et(Env());
+  ASSERT_TRUE(et.Init(new FakeDevice()));
+  r = FakeDevice::Report(0xEE, 0x51, 0xFF, 0x3F, 0x3F, 0xBF);  // bits above the sixth ignored
+  std::copy(r.begin(), r.end(), et.Buffer());
+  ASSERT_TRUE(et.ParseData());
+  EXPECT_EQ(4095, et.RawX());
+  EXPECT_EQ(4095, et.RawY());
+}
+
+TEST_F(EtpdTest, ClassifiesStatusCodes) {
+  struct Case {
+    unsigned char header, status;
+    int etpd, et;
+  } cases[] = {
+      {0xEE, 0x81, 0, 10}, {0xAA, 0x81, 1, 10}, {0xEE, 0x83, 2, 10}, {0xAA, 0x83, 3, 10},
+      {0xEE, 0x85, 4, 4},  {0xAA, 0x87, 5, 5},  {0xEE, 0x51, 10, 0}, {0xEE, 0x61, 10, 2},
+      {0xEE, 0xFA, 10, 10},
+  };
+  Exposed<CZynBoardWorkETPD> etpd(Env());
+  Exposed<CZynBoardWorkET> et(Env());
+  ASSERT_TRUE(etpd.Init(new FakeDevice()));
+  ASSERT_TRUE(et.Init(new FakeDevice()));
+  for (const Case& c : cases) {
+    auto r = FakeDevice::Report(c.header, c.status);
+    std::copy(r.begin(), r.end(), etpd.Buffer());
+    std::copy(r.begin(), r.end(), et.Buffer());
+    EXPECT_EQ(c.etpd, etpd.GetDataType()) << std::hex << int(c.header) << " " << int(c.status);
+    EXPECT_EQ(c.et, et.GetDataType()) << std::hex << int(c.header) << " " << int(c.status);
+  }
+}
+
+TEST_F(EtpdTest, StrokePressesOnceMovesAndReleasesOnce) {
+  auto work = Make();
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, 8192, 8192));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, 8300, 8200));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, 8400, 8210));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 8400, 8210));
+  EXPECT_EQ(1, CountOf("down1"));
+  EXPECT_EQ(1, CountOf("up1"));
+  EXPECT_EQ(0, CountOf("down3"));
+  ASSERT_FALSE(pointer.empty());
+  EXPECT_EQ("up1", pointer.back());
+  // The middle of the raw range lands in the middle of the screen while uncalibrated.
+  EXPECT_NE(pointer.end(), std::find_if(pointer.begin(), pointer.end(), [](const std::string& s) {
+              return s.rfind("move 95", 0) == 0 || s.rfind("move 96", 0) == 0;
+            }));
+}
+
+TEST_F(EtpdTest, BadReportsHaveNoEffect) {
+  auto work = Make();
+  auto badCheck = FakeDevice::EtpdAt(0xEE, 0x81, 100, 100);
+  badCheck[7] ^= 1;
+  auto badHeader = FakeDevice::EtpdAt(0xEE, 0x81, 100, 100);
+  badHeader[0] = 0xEF;
+  badHeader[7] ^= 0xEE ^ 0xEF;
+  std::vector<unsigned char> shortReport = {0xEE, 0x00, 0x81};
+  for (const auto& r : {badCheck, badHeader, shortReport}) Feed(*work, r);
+  EXPECT_TRUE(pointer.empty());
+}
+
+TEST_F(EtpdTest, HeldFrontButtonClicksOncePerPress) {
+  auto work = Make();
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, 5000, 5000));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 5000, 5000));
+  pointer.clear();
+  for (int i = 0; i < 5; ++i) Feed(*work, FakeDevice::EtpdAt(0xEE, 0x85, 5000, 5000));
+  EXPECT_EQ(1, CountOf("down1"));
+  EXPECT_EQ(1, CountOf("up1"));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 5000, 5000));
+  pointer.clear();
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x85, 5000, 5000));
+  EXPECT_EQ(1, CountOf("down1"));
+  // A second pen's button is not ours to act on.
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 5000, 5000));
+  pointer.clear();
+  Feed(*work, FakeDevice::EtpdAt(0xAA, 0x85, 5000, 5000));
+  EXPECT_EQ(0, CountOf("down1"));
+}
+
+TEST_F(EtpdTest, FrameKeyRunsItsActionOnlyWithHardwareKeys) {
+  for (bool hardware : {true, false}) {
+    app.Clear();
+    auto work = Make(hardware);
+    Feed(*work, FakeDevice::Report(0xEE, 0xFA));
+    if (app.sideKeyTimer) work->RunSideKeyPending();
+    auto calls = app.Calls();
+    bool sentAnew = std::any_of(calls.begin(), calls.end(), [](const std::string& c) {
+      return c.find("send") == 0 && c.find("anew") != std::string::npos;
+    });
+    EXPECT_EQ(hardware, sentAnew) << "hardware keys " << hardware;
+  }
+}
+
+TEST_F(EtpdTest, SilentBoardIsLostOnceAtTheNinthFailedRead) {
+  auto work = Make();
+  for (int i = 0; i < 8; ++i) work->ReadOnce();
+  EXPECT_EQ(0, app.Count("link gone"));
+  work->ReadOnce();
+  EXPECT_EQ(1, app.Count("link gone"));
+  EXPECT_FALSE(work->Connected());
+  work->ReadOnce();
+  EXPECT_EQ(1, app.Count("link gone"));
+  // From the fourth failure on, every failed read asks the board to start again.
+  EXPECT_EQ(7u, device->writes.size());
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
+  EXPECT_EQ(1, app.Count("link present"));
+  EXPECT_TRUE(work->Connected());
+}
+
+TEST_F(EtpdTest, LossInTheMiddleOfAStrokeReleasesTheButton) {
+  auto work = Make();
+  Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, 3000, 3000));
+  for (int i = 0; i < 9; ++i) work->ReadOnce();
+  EXPECT_EQ("up1", pointer.back());
+  EXPECT_EQ(1, CountOf("up1"));
+}
+
+TEST_F(EtpdTest, StoppingTheThreadReleasesAHeldButton) {
+  auto work = Make();
+  device->Push(FakeDevice::EtpdAt(0xEE, 0x81, 3000, 3000));
+  ASSERT_TRUE(work->Run());
+  for (int i = 0; i < 200 && CountOf("down1") == 0; ++i) usleep(5000);
+  work->StopAndJoin();
+  EXPECT_EQ(1, CountOf("down1"));
+  EXPECT_EQ("up1", pointer.back());
+}
+
+TEST_F(EtpdTest, PenTraySettings) {
+  struct Case {
+    const char *isDefault, *front, *back, *wantFront, *wantBack;
+  } cases[] = {
+      {"1", "3", "2", "elfc", "elbc"},
+      {"0", "3", "2", "next", "prev"},
+      {"0", "6", "4", "earh", "moue"},
+      {"0", "11", "2", "elfc", "elbc"},  // out of range: codes stay as loaded before
+      {"2", "3", "2", "elfc", "elbc"},
+  };
+  for (const Case& c : cases) {
+    SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", "1");
+    auto work = Make();
+    SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", c.isDefault);
+    SetConfig("ZynBoardWorkETPD", "ETPANSET", "FRONT", c.front);
+    SetConfig("ZynBoardWorkETPD", "ETPANSET", "BACK", c.back);
+    EXPECT_TRUE(work->Command(4, 0));
+    EXPECT_EQ(c.wantFront, work->FrontCode()) << c.isDefault << c.front << c.back;
+    EXPECT_EQ(c.wantBack, work->BackCode()) << c.isDefault << c.front << c.back;
+  }
+}
+
+TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
+  auto work = Make();
+  EXPECT_TRUE(work->Command(8, 5000));
+  EXPECT_EQ(1, app.Count("dual connect 5000"));
+  Feed(*work, FakeDevice::EtpdAt(0xAA, 0x81, 8192, 8192));
+  Feed(*work, FakeDevice::EtpdAt(0xAA, 0x83, 8192, 8192));
+  EXPECT_TRUE(pointer.empty());
+  auto calls = app.Calls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("dual 0 ", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("dual 2 ", 0) == 0; }));
+  EXPECT_TRUE(work->Command(10, 0));
+  EXPECT_EQ(1, app.Count("dual close"));
+  // Outside the dual modes the second pen moves the system pointer.
+  Feed(*work, FakeDevice::EtpdAt(0xAA, 0x81, 8192, 8192));
+  EXPECT_EQ(1, CountOf("down1"));
+}
+
+TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
+  SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+  auto work = Make();
+  EXPECT_FALSE(work->Command(1, 30));
+  EXPECT_EQ(0, work->OrientMode());
+  ASSERT_TRUE(work->Command(1, 4));
+  EXPECT_EQ(1, work->OrientMode());
+  const int targets[4][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}, {15000, 15000}};
+  for (const auto& t : targets) {
+    // skip 8 + 3 samples + 1 completes a target
+    for (int i = 0; i < 12; ++i) device->Push(FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
+    for (int i = 0; i < 12; ++i) work->ReadOnce();
+    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+  }
+  EXPECT_EQ(0, work->OrientMode());
+  EXPECT_EQ(4, app.Count("notify fin"));
+  EXPECT_EQ(0, CountOf("down1"));
+  CConfigXML cfg;
+  ASSERT_TRUE(cfg.Open(config.c_str()));
+  int dotNum = 0;
+  cfg.GetInt("ZynBoardWorkETPD", "coordinate", "dotNum", dotNum, 0);
+  EXPECT_EQ(4, dotNum);
+  RealPair dots[4];
+  ASSERT_TRUE(cfg.GetRealPairs("ZynBoardWorkETPD", "coordinate", "dot", 4, dots));
+  EXPECT_DOUBLE_EQ(15000, dots[3].x);
+}
+
+TEST_F(EtpdTest, InitPublishesTheStyleAndDestructionClearsIt) {
+  {
+    auto work = Make(true);
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(config.c_str()));
+    std::string type, path;
+    cfg.GetString("Global", "CurrentRun", "TYPE", type);
+    cfg.GetString("Global", "Device", "path", path);
+    int hand = 0;
+    cfg.GetInt("ZynBoardWorkETPD", "Flag", "Is_Had_Hand", hand, 0);
+    EXPECT_EQ("ZynBoardWorkETPD", type);
+    EXPECT_EQ("/sys/fake/1-1:1.0", path);
+    EXPECT_EQ(1, hand);
+  }
+  CConfigXML cfg;
+  ASSERT_TRUE(cfg.Open(config.c_str()));
+  std::string type = "x";
+  cfg.GetString("Global", "CurrentRun", "TYPE", type);
+  EXPECT_EQ("", type);
+}
+
+}  // namespace
