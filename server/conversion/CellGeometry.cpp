@@ -39,12 +39,6 @@ bool QuadContains(const RealPair (&ring)[4], double x, double y) {
   return inside;
 }
 
-double QuadDistance2(const RealPair (&ring)[4], double x, double y) {
-  double best = std::numeric_limits<double>::infinity();
-  for (int i = 0; i < 4; ++i) best = std::fmin(best, SegmentDistance2(ring[i], ring[(i + 1) % 4], x, y));
-  return best;
-}
-
 // The y of the straight line through a and b at x (a.x != b.x).
 double LineY(const Corner& a, const Corner& b, double x) {
   return (a.by - b.by) / (a.bx - b.bx) * x + (b.by * a.bx - b.bx * a.by) / (a.bx - b.bx);
@@ -55,8 +49,10 @@ double LineY(const Corner& a, const Corner& b, double x) {
 // the point lies on `to`'s side of `from`, away from it otherwise. Taking the sides from the edge
 // itself keeps boards whose x falls to the right usable too.
 double EdgeScreenX(const Corner& from, const Corner& to, double x, double yOnEdge) {
-  double d = std::hypot(x - from.bx, yOnEdge - from.by);
-  double length = std::hypot(to.bx - from.bx, to.by - from.by);
+  double ex = x - from.bx, ey = yOnEdge - from.by;
+  double lx = to.bx - from.bx, ly = to.by - from.by;
+  double d = std::sqrt(ex * ex + ey * ey);
+  double length = std::sqrt(lx * lx + ly * ly);
   double step = d * std::fabs(from.sx - to.sx) / length;
   bool towardTo = (x - from.bx) * (to.bx - from.bx) >= 0;
   bool screenGrows = to.sx >= from.sx;
@@ -99,19 +95,38 @@ double Clamp(double v, double lo, double hi) {
 }
 
 int LocateCell(const RealPair* p, int cols, int rows, double x, double y) {
-  int best = 0;
-  double bestDistance = std::numeric_limits<double>::infinity();
+  // Containment first, with a bounding-box test in front; distances only for points outside the
+  // grid.
   for (int col = 0; col + 1 < cols; ++col) {
     for (int row = 0; row + 1 < rows; ++row) {
       int k = col * rows + row;
       const RealPair ring[4] = {p[k], p[k + rows], p[k + rows + 1], p[k + 1]};
+      double minX = std::fmin(std::fmin(ring[0].x, ring[1].x), std::fmin(ring[2].x, ring[3].x));
+      double maxX = std::fmax(std::fmax(ring[0].x, ring[1].x), std::fmax(ring[2].x, ring[3].x));
+      double minY = std::fmin(std::fmin(ring[0].y, ring[1].y), std::fmin(ring[2].y, ring[3].y));
+      double maxY = std::fmax(std::fmax(ring[0].y, ring[1].y), std::fmax(ring[2].y, ring[3].y));
+      if (x < minX || x > maxX || y < minY || y > maxY) continue;
       if (QuadContains(ring, x, y)) return k;
-      double d = QuadDistance2(ring, x, y);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = k;
-      }
     }
+  }
+  // Outside every cell: the cell owning the nearest piece of the grid's outline.
+  int best = 0;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  auto consider = [&](int a, int b, int cell) {
+    double d = SegmentDistance2(p[a], p[b], x, y);
+    if (d < bestDistance || (d == bestDistance && cell < best)) {
+      bestDistance = d;
+      best = cell;
+    }
+  };
+  const int last = (cols - 1) * rows;
+  for (int row = 0; row + 1 < rows; ++row) {
+    consider(row, row + 1, row);                                // left
+    consider(last + row, last + row + 1, last - rows + row);    // right
+  }
+  for (int col = 0; col + 1 < cols; ++col) {
+    consider(col * rows, (col + 1) * rows, col * rows);                               // top
+    consider(col * rows + rows - 1, (col + 2) * rows - 1, col * rows + rows - 2);     // bottom
   }
   return best;
 }

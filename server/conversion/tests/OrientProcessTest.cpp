@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "Conversion.h"
 #include "FakeBoardApp.h"
@@ -227,6 +229,24 @@ TEST_F(OrientProcessTest, CountsAndModesOutsideTheRecordsAreRefused) {
   for (int n : {4, 9, 12, 20, 25}) EXPECT_TRUE(p.Start(n, 1)) << n;
   EXPECT_TRUE(p.Start(28, 2));
   EXPECT_TRUE(p.Start(1, 2));
+}
+
+TEST_F(OrientProcessTest, StartFromAnotherThreadNeverTearsARun) {
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  ASSERT_TRUE(p.Start(4, 2));
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread work([&] {
+    while (!stop) {
+      for (int i = 0; i < 19; ++i) p.Feed(i, i);
+      p.ResetTouch();
+      if (p.CurTarget() > 9) ++bad;  // never beyond the largest run started
+    }
+  });
+  for (int i = 0; i < 300; ++i) p.Start(i % 2 ? 4 : 9, 2);
+  stop = true;
+  work.join();
+  EXPECT_EQ(bad, 0);
 }
 
 TEST_F(OrientProcessTest, NoApplicationNoNotice) {
