@@ -8,6 +8,7 @@
 
 #include "CellGeometry.h"
 #include "ConfigXML.h"
+#include "InstallPaths.h"
 #include "RawRange.h"
 
 struct ScreenPoint {
@@ -20,7 +21,7 @@ class CConversionBase {
   enum { kMaxPoints = 25 };
 
   CConversionBase(const std::string& styleName, const std::string& keyName,
-                  const std::string& configPath);
+                  const std::string& configPath = paths::ConfigFile());
   virtual ~CConversionBase();
   CConversionBase(const CConversionBase&) = delete;
   CConversionBase& operator=(const CConversionBase&) = delete;
