@@ -1,0 +1,116 @@
+#include "ConversionBase.h"
+
+#include <cmath>
+
+#include "Log.h"
+#include "ScreenSize.h"
+
+CConversionBase::CConversionBase(const std::string& styleName, const std::string& keyName,
+                                 const std::string& configPath)
+    : m_StyleName(styleName),
+      m_KeyName(keyName),
+      m_ConfigPath(configPath),
+      m_RawRange(rawrange::ForStyle(styleName)) {}
+
+CConversionBase::~CConversionBase() = default;
+
+void CConversionBase::Initialize() {
+  ScreenSize size = screen::QuerySize();
+  SetScreenSize(size.width, size.height);
+  Update();
+}
+
+void CConversionBase::SetScreenSize(int width, int height) {
+  m_ScreenWidth = width > 0 ? width : 0;
+  m_ScreenHeight = height > 0 ? height : 0;
+}
+
+void CConversionBase::Update() {
+  LoadPoints();
+  ReadPosition();
+}
+
+bool CConversionBase::ConvertChecked(double x, double y, ScreenPoint& out) const {
+  out = Convert(x, y);
+  return true;
+}
+
+void CConversionBase::LoadPoints() {
+  CConfigXML config;
+  if (!config.Open(m_ConfigPath.c_str())) return;
+  zlog::Out("%s\n", m_StyleName.c_str());
+  const char* section = m_StyleName.c_str();
+  const char* key = m_KeyName.c_str();
+  int count = m_DotNum;
+  if (!config.GetInt(section, key, "dotNum", count, 0)) {
+    m_DotNum = 0;  // no calibration record: the points are left as they were
+    return;
+  }
+  if (count < 0 || count > kMaxPoints) {
+    zlog::Error("%s: calibration with dotNum %d refused, keeping %d points", section, count,
+                m_DotNum);
+    return;
+  }
+  m_DotNum = count;
+  config.GetRealPairs(section, key, "dot", count, m_BoardPoints);
+  for (int i = count; i < kMaxPoints; ++i) m_BoardPoints[i] = RealPair();
+}
+
+void CConversionBase::ReadPosition() {
+  rawrange::GridOf(m_DotNum, m_Cols, m_Rows);
+  const double w = m_ScreenWidth;
+  const double h = m_ScreenHeight;
+  zlog::Trace("CConversion", "In ReadPosition: m_DotNum = %d", m_DotNum);
+  for (int i = 0; i < m_Cols; ++i) {
+    for (int j = 0; j < m_Rows; ++j) {
+      RealPair& target = m_ScreenPoints[i * m_Rows + j];
+      target.x = std::trunc(w * 0.92 / (m_Cols - 1) * i + w * 0.04);
+      target.y = std::trunc(h * 0.92 / (m_Rows - 1) * j + h * 0.04);
+      zlog::Trace("CConversion", "(%g,%g)", target.x, target.y);
+    }
+  }
+  m_bCalibrated = rawrange::IsGridCount(m_DotNum);
+  if (m_DotNum != 0 && !m_bCalibrated) {
+    zlog::Message("%s: %d calibration points form no grid; using the board's raw range",
+                  m_StyleName.c_str(), m_DotNum);
+  }
+  m_Fit = m_bCalibrated ? cellgeom::FitAffine(m_BoardPoints, m_ScreenPoints, m_DotNum)
+                        : cellgeom::Affine();
+}
+
+cellgeom::Cell CConversionBase::CellAt(int k) const {
+  auto corner = [this](int i) {
+    return cellgeom::Corner{m_BoardPoints[i].x, m_BoardPoints[i].y, m_ScreenPoints[i].x,
+                            m_ScreenPoints[i].y};
+  };
+  return cellgeom::Cell{corner(k), corner(k + 1), corner(k + m_Rows), corner(k + m_Rows + 1)};
+}
+
+void CConversionBase::MapRawRange(double x, double y, double& sx, double& sy) const {
+  double spanX = m_RawRange.xMax - m_RawRange.xMin;
+  double spanY = m_RawRange.yMax - m_RawRange.yMin;
+  double lastX = m_ScreenWidth > 0 ? m_ScreenWidth - 1 : 0;
+  double lastY = m_ScreenHeight > 0 ? m_ScreenHeight - 1 : 0;
+  sx = spanX != 0 ? (x - m_RawRange.xMin) / spanX * lastX : 0;
+  sy = spanY != 0 ? (y - m_RawRange.yMin) / spanY * lastY : 0;
+}
+
+void CConversionBase::MapFallback(double x, double y, double& sx, double& sy) const {
+  if (m_Fit.valid) {
+    sx = m_Fit.ax * x + m_Fit.bx * y + m_Fit.cx;
+    sy = m_Fit.ay * x + m_Fit.by * y + m_Fit.cy;
+  } else {
+    MapRawRange(x, y, sx, sy);
+  }
+}
+
+ScreenPoint CConversionBase::ToPixels(double sx, double sy) const {
+  // Extrapolation may leave the screen, but never by more than its size: a wild pointer position
+  // helps nobody, and the integers must not overflow.
+  double w = m_ScreenWidth;
+  double h = m_ScreenHeight;
+  ScreenPoint p;
+  p.x = cellgeom::RoundPixel(cellgeom::Clamp(sx, -w, 2 * w));
+  p.y = cellgeom::RoundPixel(cellgeom::Clamp(sy, -h, 2 * h));
+  return p;
+}

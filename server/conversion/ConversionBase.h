@@ -1,0 +1,86 @@
+// Board position to screen position through the stored calibration: the calibration data, its
+// loading from the configuration file and the layout of the calibration targets on the screen.
+//
+// Owned and used by one work thread; not locked.
+#pragma once
+
+#include <string>
+
+#include "CellGeometry.h"
+#include "ConfigXML.h"
+#include "InstallPaths.h"
+#include "RawRange.h"
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+class CConversionBase {
+ public:
+  enum { kMaxPoints = 25 };
+
+  CConversionBase(const std::string& styleName, const std::string& keyName,
+                  const std::string& configPath = paths::ConfigFile());
+  virtual ~CConversionBase();
+  CConversionBase(const CConversionBase&) = delete;
+  CConversionBase& operator=(const CConversionBase&) = delete;
+
+  // Takes the screen size once (screen::QuerySize), then Update.
+  void Initialize();
+  // LoadPoints, then ReadPosition. The screen size stays.
+  virtual void Update();
+  virtual ScreenPoint Convert(double x, double y) const = 0;
+  // Base: Convert into out, true.
+  virtual bool ConvertChecked(double x, double y, ScreenPoint& out) const;
+  // Reads "dotNum" and dot0... of the style's key element. An unreadable file changes nothing; a
+  // missing key element sets the count to 0; a count outside 0..25 is refused with a log line.
+  virtual void LoadPoints();
+  // Grid, target screen positions and everything derived from the points.
+  void ReadPosition();
+
+  // Where the configuration lives ("Config/config.xml" below the working directory by default).
+  void SetConfigPath(const std::string& path) { m_ConfigPath = path; }
+  // The board's raw range, used while there is no usable calibration. Set from the style name at
+  // construction; a style sharing its name with boards of another range may correct it.
+  void SetRawRange(const RawRange& range) { m_RawRange = range; }
+  // For tests and the tools: the screen size without asking the X server.
+  void SetScreenSize(int width, int height);
+
+  const std::string& StyleName() const { return m_StyleName; }
+  int DotNum() const { return m_DotNum; }
+  int Rows() const { return m_Rows; }
+  int Cols() const { return m_Cols; }
+  int ScreenWidth() const { return m_ScreenWidth; }
+  int ScreenHeight() const { return m_ScreenHeight; }
+  const RealPair& BoardPoint(int i) const { return m_BoardPoints[Index(i)]; }
+  const RealPair& ScreenTarget(int i) const { return m_ScreenPoints[Index(i)]; }
+  // True when the stored points form a complete grid that Convert interpolates.
+  bool IsCalibrated() const { return m_bCalibrated; }
+
+ protected:
+  static int Index(int i) { return i < 0 ? 0 : (i >= kMaxPoints ? kMaxPoints - 1 : i); }
+  cellgeom::Cell CellAt(int topLeft) const;
+  // The raw range stretched over the whole screen.
+  void MapRawRange(double x, double y, double& sx, double& sy) const;
+  // Where a cell gives no mapping: the affine fit of all points, else the raw range.
+  void MapFallback(double x, double y, double& sx, double& sy) const;
+  // Rounded, and kept within one screen's size around the screen.
+  ScreenPoint ToPixels(double sx, double sy) const;
+
+  RealPair m_BoardPoints[kMaxPoints];
+  int m_DotNum = 0;
+  RealPair m_ScreenPoints[kMaxPoints];
+  std::string m_StyleName;
+  std::string m_KeyName;
+  int m_ScreenWidth = 0;
+  int m_ScreenHeight = 0;
+  int m_Rows = 0;
+  int m_Cols = 0;
+  int m_ScanWindow[4] = {0, 0, 0, 0};
+
+  std::string m_ConfigPath;
+  RawRange m_RawRange;
+  bool m_bCalibrated = false;
+  cellgeom::Affine m_Fit;
+};

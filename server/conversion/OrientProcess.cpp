@@ -1,0 +1,168 @@
+#include "OrientProcess.h"
+
+#include <cstring>
+
+#include "BoardApp.h"
+#include "Log.h"
+#include "RawRange.h"
+
+COrientProcess::COrientProcess(const std::string& styleName, const std::string& configPath)
+    : m_StyleName(styleName),
+      m_KeyName("coordinate"),
+      // The infrared frame reports more unsettled positions at the start of a touch.
+      m_SkipCount(styleName == "ZynBoardWorkIR" ? 12 : 8),
+      m_ConfigPath(configPath) {}
+
+void COrientProcess::SetConfigPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_ConfigPath = path;
+}
+
+bool COrientProcess::Start(int count, int mode) {
+  bool accepted = (mode == 1 && rawrange::IsGridCount(count)) ||
+                  (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
+  if (!accepted) {
+    zlog::Error("calibration of %d points in mode %d refused", count, mode);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (RealPair& r : m_Results) r = RealPair();
+  std::memset(m_Samples, 0, sizeof m_Samples);
+  m_TargetDone = false;
+  m_ReportCount = 0;
+  m_CurTarget = 0;
+  m_SampleCount = ReadSampleCount();
+  m_TargetCount = count;
+  m_Mode = mode;
+  return true;
+}
+
+int COrientProcess::ReadSampleCount() const {
+  int samples = 0;
+  CConfigXML config;
+  if (config.Open(m_ConfigPath.c_str())) {
+    config.GetInt(m_StyleName.c_str(), "Constants", "ORIENT_RECV_DATA_SIZE", samples, 0);
+    config.Close();
+  }
+  if (samples < kMinSamples || samples > kMaxSamples) {
+    zlog::Message("ORIENT_RECV_DATA_SIZE %d is outside %d..%d; averaging %d reports", samples,
+                  static_cast<int>(kMinSamples), static_cast<int>(kMaxSamples),
+                  static_cast<int>(kFallbackSamples));
+    samples = kFallbackSamples;
+  }
+  return samples;
+}
+
+bool COrientProcess::Feed(int x, int y) {
+  Step step;
+  int mode;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    step = FeedLocked(x, y);
+    mode = m_Mode;
+  }
+  if (step == Step::kNone) return false;
+  IBoardApp* app = GetBoardApp();
+  if (app) app->NotifyClient("fin");
+  if (step == Step::kTargetDone) return false;
+  if (mode == 1 && app) app->ReloadCalibration();
+  return true;
+}
+
+COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
+  if (m_ReportCount < m_SkipCount + m_SampleCount && m_CurTarget < m_TargetCount) {
+    if (m_ReportCount >= m_SkipCount) {
+      int32_t* sample = m_Samples[m_ReportCount - m_SkipCount];
+      sample[0] = x;
+      sample[1] = y;
+    }
+    ++m_ReportCount;
+    return Step::kNone;
+  }
+  // The rest of a touch that already gave its target, or a run that is over.
+  if (m_TargetDone || m_CurTarget >= m_TargetCount) return Step::kNone;
+  AverageSamples(m_Results[m_CurTarget]);
+  ++m_CurTarget;
+  if (m_CurTarget == m_TargetCount) {
+    StoreResults(m_Mode);
+    return Step::kRunDone;
+  }
+  m_TargetDone = true;
+  return Step::kTargetDone;
+}
+
+void COrientProcess::ResetTouch() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_ReportCount = 0;
+  m_TargetDone = false;
+}
+
+void COrientProcess::AverageSamples(RealPair& out) const {
+  double average[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    int64_t sum = 0;
+    int32_t largest = m_Samples[0][axis];
+    int32_t smallest = largest;
+    for (int i = 0; i < m_SampleCount; ++i) {
+      int32_t v = m_Samples[i][axis];
+      sum += v;
+      if (v > largest) largest = v;
+      if (v < smallest) smallest = v;
+    }
+    // The highest and the lowest report are the likeliest strays.
+    average[axis] = static_cast<double>(sum - largest - smallest) / (m_SampleCount - 2);
+  }
+  out.x = average[0];
+  out.y = average[1];
+  zlog::Trace("Orient", "(%g, %g )", out.x, out.y);
+}
+
+bool COrientProcess::StoreResults(int mode) {
+  // A run is stored whole or not at all: both attributes live on one key element, and the file
+  // is replaced atomically by Save.
+  CConfigXML config;
+  if (!config.Open(m_ConfigPath.c_str())) {
+    zlog::Error("%s: calibration points not stored, the configuration file cannot be loaded",
+                m_StyleName.c_str());
+    return false;
+  }
+  const char* section = m_StyleName.c_str();
+  const char* key = mode == 1 ? m_KeyName.c_str() : "HOTKEY";
+  if (!config.FindKey(section, key)) {
+    zlog::Error("%s: calibration points not stored, key element \"%s\" missing", section, key);
+    return false;
+  }
+  if (mode == 1) {
+    config.SetInt(section, key, "dotNum", m_TargetCount);
+    config.SetRealPairs(section, key, "dot", m_TargetCount, m_Results);
+  } else {
+    config.SetRealPairs(section, key, "key", m_TargetCount, m_Results);
+  }
+  bool saved = config.Save();
+  config.Close();
+  if (mode == 1 && saved) {
+    for (int i = 0; i < m_TargetCount; ++i)
+      zlog::Trace("Orient", "(%f, %f)", m_Results[i].x, m_Results[i].y);
+  }
+  return saved;
+}
+
+int COrientProcess::TargetCount() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_TargetCount;
+}
+
+int COrientProcess::CurTarget() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_CurTarget;
+}
+
+int COrientProcess::SampleCount() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_SampleCount;
+}
+
+RealPair COrientProcess::Result(int index) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return (index >= 0 && index < kMaxResults) ? m_Results[index] : RealPair();
+}
