@@ -60,8 +60,7 @@ bool CZynBoardWorkBase::Init(CDeviceBase* device) {
       cfg.Save();
     }
   }
-  m_pConv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
-  m_pConv->Initialize();
+  m_pConv = MakeConversion();
   m_pMouse = m_Env.makeMouse(m_StyleName);
   m_pMouse->LoadSettings(m_Env.configPath);
   m_pOrient = std::make_unique<COrientProcess>(m_StyleName, m_Env.configPath);
@@ -206,9 +205,14 @@ void CZynBoardWorkBase::ConvertRaw() {
 
 void CZynBoardWorkBase::ReloadConversion() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_pConv = MakeConversion();
+}
+
+std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
   auto conv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
+  PrepareConversion(*conv);
   conv->Initialize();
-  m_pConv = std::move(conv);
+  return conv;
 }
 
 bool CZynBoardWorkBase::Command(int number, int value) {

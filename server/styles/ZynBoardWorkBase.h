@@ -78,6 +78,8 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual void OnType9() {}
   virtual void OnType8() {}
   virtual bool SoftKey(int x, int y, int pen);
+  // A style whose raw range differs from its section's default sets it here.
+  virtual void PrepareConversion(CConversionBase&) {}
   // The loop ends or the board went silent: nothing may stay pressed in the X server.
   virtual void ReleaseAll() {}
 
@@ -112,6 +114,7 @@ class CZynBoardWorkBase : public IWorkThread {
  private:
   void Entry();
   void WriteConfigOnStart();
+  std::unique_ptr<CConversionBase> MakeConversion();
 
   std::thread m_Thread;
   std::atomic<bool> m_bStop{false};

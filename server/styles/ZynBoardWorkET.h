@@ -12,4 +12,5 @@ class CZynBoardWorkET : public CZynBoardWorkETPD {
  protected:
   int GetDataType() override;
   bool ParseData() override;
+  void PrepareConversion(CConversionBase& conv) override;
 };
