@@ -14,6 +14,9 @@
 //   press B T         B: button number (1 left, 2 middle, 3 right, 4/5 wheel)
 //   release B T
 //
+// Only device events show up: XTest and real devices do, a warp (XWarpPointer, `xdotool
+// mousemove`) moves the pointer without any raw event.
+//
 // T is the server time of the event in milliseconds (unsigned, wraps at 2^32); on Xvfb it equals
 // CLOCK_MONOTONIC in milliseconds. Errors go to standard error; exit status 1 when the display
 // cannot be opened or lacks XInput 2.2, 0 when the connection to the server ends.
