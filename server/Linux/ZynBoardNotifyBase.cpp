@@ -50,6 +50,7 @@ bool CZynBoardNotifyBase::Start() {
   std::lock_guard<std::mutex> lock(m_ThreadMutex);
   if (m_Thread.joinable()) return false;
   if (m_nSupported == 0 && !FillSupportedDevices()) return false;
+  if (!BeforeStart()) return false;
   m_bStop = false;
   try {
     m_Thread = std::thread([this] { Entry(); });

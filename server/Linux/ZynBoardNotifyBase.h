@@ -39,6 +39,8 @@ class CZynBoardNotifyBase {
   void SetArrivalPause(int milliseconds) { m_nArrivalPauseMs = milliseconds; }
 
  protected:
+  // Runs on the caller of Start before the thread exists; false stops the start.
+  virtual bool BeforeStart() { return true; }
   virtual void Entry() = 0;
   bool TestDestroy() const { return m_bStop.load(); }
 

@@ -33,11 +33,13 @@ CZynBoardNotifyLinux::CZynBoardNotifyLinux(std::unique_ptr<IDeviceEventSource> s
 
 CZynBoardNotifyLinux::~CZynBoardNotifyLinux() { Stop(); }
 
+bool CZynBoardNotifyLinux::BeforeStart() {
+  if (m_pSource->Open()) return true;
+  zlog::Error("device monitor: the device-event source cannot be opened");
+  return false;
+}
+
 void CZynBoardNotifyLinux::Entry() {
-  if (!m_pSource->Open()) {
-    zlog::Error("device monitor: the device-event source cannot be opened");
-    return;
-  }
   Scan("usb");
   Scan("video4linux");
   EventLoop();

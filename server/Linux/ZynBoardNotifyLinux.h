@@ -26,6 +26,8 @@ class CZynBoardNotifyLinux : public CZynBoardNotifyBase {
   bool HandleRemoval(const DeviceEvent& event);
 
  protected:
+  // Creates the device-event context, so that a source that cannot be used fails Start.
+  bool BeforeStart() override;
   void Entry() override;
 
  private:

@@ -40,12 +40,13 @@ struct FakeSourceState {
   std::deque<DeviceEvent> queued;
   std::vector<std::string> enumerated;
   int handedOut = 0;
+  bool openResult = true;
 };
 
 class CFakeEventSource : public IDeviceEventSource {
  public:
   explicit CFakeEventSource(std::shared_ptr<FakeSourceState> state) : m_State(std::move(state)) {}
-  bool Open() override { return true; }
+  bool Open() override { return m_State->openResult; }
   std::vector<DeviceEvent> Enumerate(const std::string& subsystem) override {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->enumerated.push_back(subsystem);
@@ -282,6 +283,15 @@ TEST_F(NotifyTest, ThreadScansThenFollowsEventsAndStops) {
   threaded.Stop();
   std::lock_guard<std::mutex> lock(source->mutex);
   EXPECT_EQ(source->enumerated, (std::vector<std::string>{"usb", "video4linux"}));
+}
+
+TEST_F(NotifyTest, StartFailsWhenTheSourceCannotBeOpened) {
+  source->openResult = false;
+  CZynBoardNotifyLinux threaded(std::make_unique<CFakeEventSource>(source));
+  EXPECT_FALSE(threaded.Start());
+  threaded.Stop();
+  std::lock_guard<std::mutex> lock(source->mutex);
+  EXPECT_TRUE(source->enumerated.empty());
 }
 
 TEST_F(NotifyTest, RemovalFromTheMainThreadWhileTheMonitorRuns) {

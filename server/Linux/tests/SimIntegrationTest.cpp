@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -86,9 +88,39 @@ TEST_F(SimIntegration, RepeatedPlugCyclesKeepDescriptorsAndMemoryFlat) {
     last = r;
   }
   EXPECT_EQ(last.fds, first.fds);
+  std::cout << "fds " << first.fds << " -> " << last.fds << ", rss " << first.rssKiB << " -> "
+            << last.rssKiB << " KiB\n";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Sanitizer runtimes hold freed memory back on purpose: the resident size says nothing there.
+#else
   // Allocator noise stays well below this; a leak per cycle of a device or its buffers does not.
   EXPECT_LT(last.rssKiB - first.rssKiB, 512)
       << "from " << first.rssKiB << " KiB to " << last.rssKiB << " KiB";
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceMonitorStart, UnreachableSimulatorFailsStart) {
+  TempDir dir;
+  CChildProcess probe({DEVMON_PROBE_PATH}, {"BOARD_SIM_SOCKET=" + dir.File("nobody.sock")});
+  EXPECT_EQ(probe.WaitLine("start"), "start failed");
+  EXPECT_EQ(probe.Wait(), 1);
+}
+
+// Without the simulator the monitor runs over libudev (which finds no boards here) and still
+// starts, follows events and stops on request.
+TEST(DeviceMonitorStart, UdevMonitorStartsAndStops) {
+  unsetenv("BOARD_SIM_SOCKET");
+  CChildProcess probe({DEVMON_PROBE_PATH});
+  ASSERT_EQ(probe.WaitLine("start"), "started");
+  probe.CloseInput();
+  EXPECT_EQ(probe.WaitLine("stopped"), "stopped");
+  EXPECT_EQ(probe.Wait(), 0);
+  for (const std::string& line : probe.Seen())
+    EXPECT_NE(line.compare(0, 5, "type "), 0) << "no board here: " << line;
 }
 
 }  // namespace
