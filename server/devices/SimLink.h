@@ -1,0 +1,67 @@
+// The connection to board-sim (see SimProtocol.h): one per process, shared by the simulated device
+// I/O and the simulated device-event source. A reader thread takes the simulator's lines apart:
+// events go to a queue for the monitor, input reports to the board they belong to.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using SimFields = std::map<std::string, std::string>;
+
+class CSimLink {
+ public:
+  // The link to the socket named by BOARD_SIM_SOCKET, connected at the first call; null when the
+  // variable is unset or the simulator cannot be reached (a later call tries again).
+  static CSimLink* Get();
+
+  explicit CSimLink(int fd);
+  ~CSimLink();
+  CSimLink(const CSimLink&) = delete;
+  CSimLink& operator=(const CSimLink&) = delete;
+
+  // Next device event, waiting up to timeoutMs. 1 with an event, 0 none, -1 when the link is closed
+  // and every event has been taken.
+  int WaitEvent(int timeoutMs, SimFields* event);
+  // The devices of a subsystem present now, as event fields without an action, in arrival order.
+  std::vector<SimFields> Present(const std::string& subsystem);
+
+  // HID boards: a board number, or -1 when none with these ids is present.
+  int OpenHid(uint16_t vendorId, uint16_t productId);
+  int ReadHid(int dev, uint8_t* buffer, size_t length, int timeoutMs);
+  int WriteHid(int dev, const uint8_t* data, size_t length);
+  void CloseHid(int dev);
+  // The pseudo-terminal slave of a present serial board with these ids, or empty.
+  std::string FindTty(uint16_t vendorId, uint16_t productId);
+
+ private:
+  struct Board {
+    SimFields fields;  // those of its add event
+    bool present = true;
+    bool open = false;
+    std::deque<std::vector<uint8_t>> reports;
+  };
+
+  void ReaderLoop();
+  void HandleLine(const std::string& line);
+  void HandleEvent(SimFields fields);
+  void HandleInput(const std::vector<std::string>& words);
+  void HandleClosed();
+  bool SendLine(const std::string& line);
+  int FindBoard(const char* kind, uint16_t vendorId, uint16_t productId);
+
+  int m_nFd;
+  std::mutex m_SendMutex;
+  std::mutex m_Mutex;
+  std::condition_variable m_Cond;
+  bool m_bClosed = false;
+  std::deque<SimFields> m_Events;
+  std::vector<std::pair<std::string, SimFields>> m_Present;  // devpath, fields
+  std::map<int, Board> m_Boards;
+  std::thread m_Reader;
+};

@@ -1,0 +1,322 @@
+#include "BoardSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "SimProtocol.h"
+
+namespace {
+
+const char* kDevicePath = "/devices/sim/usb1/1-1";
+const char* kInterfacePath = "/devices/sim/usb1/1-1/1-1:1.0";
+
+// Standard output is how tests follow the simulator: every line goes out at once.
+void Say(const std::string& line) {
+  fprintf(stdout, "%s\n", line.c_str());
+  fflush(stdout);
+}
+
+void Complain(const std::string& text) { fprintf(stderr, "board-sim: %s\n", text.c_str()); }
+
+std::string Hex4(uint16_t value) {
+  char text[8];
+  snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+bool IsStartCommand(const std::vector<uint8_t>& bytes, size_t offset) {
+  return bytes.size() >= offset + 2 && bytes[offset] == 0xCE && bytes[offset + 1] == 0x00;
+}
+
+}  // namespace
+
+CBoardSim::CBoardSim(std::string socketPath) : m_strSocketPath(std::move(socketPath)) {}
+
+CBoardSim::~CBoardSim() {
+  Unplug(false);
+  if (m_nClient >= 0) close(m_nClient);
+  if (m_nListen >= 0) {
+    close(m_nListen);
+    unlink(m_strSocketPath.c_str());
+  }
+}
+
+bool CBoardSim::Listen() {
+  sockaddr_un addr{};
+  if (m_strSocketPath.size() >= sizeof addr.sun_path) {
+    Complain("socket path too long");
+    return false;
+  }
+  struct stat st;
+  if (lstat(m_strSocketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    unlink(m_strSocketPath.c_str());
+  m_nListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  addr.sun_family = AF_UNIX;
+  strcpy(addr.sun_path, m_strSocketPath.c_str());
+  if (m_nListen < 0 || bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(m_nListen, 1) != 0) {
+    Complain("cannot listen on " + m_strSocketPath + ": " + strerror(errno));
+    if (m_nListen >= 0) close(m_nListen);
+    m_nListen = -1;
+    return false;
+  }
+  return true;
+}
+
+int CBoardSim::Run() {
+  if (!Listen()) return 1;
+  Say("ready");
+  while (!m_bQuit) {
+    RunCommands();
+    if (m_bQuit) break;
+    // The script ended and everything in it ran: done, as with "quit".
+    if (!m_bStdinOpen && m_Pending.empty() && std::chrono::steady_clock::now() >= m_WaitUntil)
+      break;
+    std::vector<pollfd> fds;
+    auto add = [&fds](int fd) { fds.push_back(pollfd{fd, POLLIN, 0}); };
+    add(m_nClient >= 0 ? m_nClient : m_nListen);
+    if (m_bStdinOpen) add(STDIN_FILENO);
+    if (m_pBoard && m_pBoard->master >= 0) add(m_pBoard->master);
+    if (poll(fds.data(), fds.size(), PollTimeout()) < 0) {
+      if (errno == EINTR) continue;
+      Complain(std::string("poll: ") + strerror(errno));
+      return 1;
+    }
+    for (const pollfd& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == m_nListen && m_nClient < 0)
+        AcceptClient();
+      else if (p.fd == m_nClient)
+        OnClientReadable();
+      else if (p.fd == STDIN_FILENO)
+        OnStdinReadable();
+      else if (m_pBoard && p.fd == m_pBoard->master)
+        OnBoardReadable();
+    }
+  }
+  Unplug(true);
+  return 0;
+}
+
+int CBoardSim::PollTimeout() const {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      m_WaitUntil - std::chrono::steady_clock::now());
+  if (left.count() > 0) return static_cast<int>(left.count()) + 1;
+  return (m_nClient >= 0 && !m_Pending.empty()) ? 0 : -1;
+}
+
+// Commands run only while the server is connected, and not during a "wait".
+void CBoardSim::RunCommands() {
+  while (!m_bQuit && m_nClient >= 0 && !m_Pending.empty() &&
+         std::chrono::steady_clock::now() >= m_WaitUntil) {
+    SimCommand command = m_Pending.front();
+    m_Pending.pop_front();
+    Execute(command);
+  }
+}
+
+void CBoardSim::Execute(const SimCommand& command) {
+  switch (command.type) {
+    case SimCommand::kPlug:
+      Plug(command);
+      break;
+    case SimCommand::kUnplug:
+      if (m_pBoard)
+        Unplug(true);
+      else
+        Complain("unplug: no board plugged");
+      break;
+    case SimCommand::kReport:
+      Report(command.bytes);
+      break;
+    case SimCommand::kWait:
+      m_WaitUntil =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(command.milliseconds);
+      break;
+    case SimCommand::kQuit:
+      m_bQuit = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void CBoardSim::Plug(const SimCommand& command) {
+  if (m_pBoard) {
+    Complain("plug: a board is already plugged");
+    return;
+  }
+  auto board = std::make_unique<Board>();
+  board->kind = command.kind;
+  board->dev = m_nNextDev++;
+  board->id0 = command.id0;
+  board->id1 = command.id1;
+  if (strcmp(command.kind->link, "serial") == 0) {
+    board->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (board->master < 0 || grantpt(board->master) != 0 || unlockpt(board->master) != 0) {
+      Complain(std::string("cannot create a pseudo-terminal: ") + strerror(errno));
+      if (board->master >= 0) close(board->master);
+      return;
+    }
+    board->tty = ptsname(board->master);
+    fcntl(board->master, F_SETFL, fcntl(board->master, F_GETFL) | O_NONBLOCK);
+    // Raw from the start, so nothing the board sends is echoed before the server sets the line up.
+    board->slaveHold = open(board->tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct termios tio;
+    if (board->slaveHold >= 0 && tcgetattr(board->slaveHold, &tio) == 0) {
+      cfmakeraw(&tio);
+      tcsetattr(board->slaveHold, TCSANOW, &tio);
+    }
+  }
+  m_pBoard = std::move(board);
+  SendBoardEvent("add", false);
+  SendBoardEvent("add", true);
+}
+
+void CBoardSim::Unplug(bool announce) {
+  if (!m_pBoard) return;
+  if (m_pBoard->master >= 0) close(m_pBoard->master);
+  if (m_pBoard->slaveHold >= 0) close(m_pBoard->slaveHold);
+  m_pBoard->master = m_pBoard->slaveHold = -1;
+  if (announce && m_nClient >= 0) {
+    SendBoardEvent("remove", true);
+    SendBoardEvent("remove", false);
+  }
+  m_pBoard.reset();
+}
+
+void CBoardSim::SendBoardEvent(const char* action, bool interface) {
+  std::map<std::string, std::string> f;
+  f["action"] = action;
+  f["subsystem"] = "usb";
+  f["devtype"] = interface ? "usb_interface" : "usb_device";
+  f["devpath"] = interface ? kInterfacePath : kDevicePath;
+  f["idVendor"] = Hex4(m_pBoard->kind->vendorId);
+  f["idProduct"] = Hex4(m_pBoard->kind->productId);
+  f["product"] = m_pBoard->kind->product;
+  f["kind"] = m_pBoard->kind->link;
+  f["dev"] = std::to_string(m_pBoard->dev);
+  if (!m_pBoard->tty.empty()) f["tty"] = m_pBoard->tty;
+  SendLine("event " + simproto::FormatFields(f));
+}
+
+void CBoardSim::Report(const std::vector<uint8_t>& bytes) {
+  if (!m_pBoard) {
+    Complain("report: no board plugged");
+    return;
+  }
+  if (m_pBoard->master >= 0) {
+    if (write(m_pBoard->master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      Complain(std::string("report: ") + strerror(errno));
+  } else {
+    SendInput(bytes);
+  }
+}
+
+// A HID input report: report identifier 02 and the payload's length in front of it.
+void CBoardSim::SendInput(const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> report = {0x02, static_cast<uint8_t>(payload.size())};
+  report.insert(report.end(), payload.begin(), payload.end());
+  SendLine("input " + std::to_string(m_pBoard->dev) + " " +
+           simproto::HexBytes(report.data(), report.size()));
+}
+
+void CBoardSim::SendLine(const std::string& line) {
+  if (m_nClient < 0) return;
+  std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = send(m_nClient, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the read side notices the loss
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CBoardSim::AcceptClient() {
+  m_nClient = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (m_nClient < 0) return;
+  m_ClientBuffer.clear();
+  SendLine("hello board-sim " + std::to_string(simproto::kVersion));
+  Say("connected");
+}
+
+// The server went away: its boards go with it silently; wait for it to come back.
+void CBoardSim::DropClient() {
+  Unplug(false);
+  close(m_nClient);
+  m_nClient = -1;
+  Say("disconnected");
+}
+
+void CBoardSim::OnClientReadable() {
+  char chunk[4096];
+  ssize_t n = read(m_nClient, chunk, sizeof chunk);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0) {
+    DropClient();
+    return;
+  }
+  m_ClientBuffer.append(chunk, static_cast<size_t>(n));
+  for (const std::string& line : simproto::TakeLines(&m_ClientBuffer)) OnClientLine(line);
+  if (m_ClientBuffer.size() > 65536) m_ClientBuffer.clear();
+}
+
+void CBoardSim::OnClientLine(const std::string& line) {
+  std::vector<std::string> words = simproto::SplitWords(line);
+  if (words.size() < 2 || words[0] != "write") return;
+  std::vector<uint8_t> bytes;
+  if (!m_pBoard || atoi(words[1].c_str()) != m_pBoard->dev ||
+      !simproto::ParseHexBytes(words, 2, &bytes))
+    return;
+  BoardReceived(bytes, 2);  // behind the report identifier and length byte
+}
+
+void CBoardSim::OnStdinReadable() {
+  char chunk[4096];
+  ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+  if (n < 0 && errno == EINTR) return;
+  if (n <= 0) {
+    m_bStdinOpen = false;
+    if (!m_StdinBuffer.empty()) m_StdinBuffer += '\n';
+  } else {
+    m_StdinBuffer.append(chunk, static_cast<size_t>(n));
+  }
+  for (const std::string& line : simproto::TakeLines(&m_StdinBuffer)) {
+    SimCommand command = ParseSimCommand(line);
+    if (command.type == SimCommand::kInvalid)
+      Complain(command.error + ": " + line);
+    else if (command.type != SimCommand::kNone)
+      m_Pending.push_back(command);
+  }
+}
+
+void CBoardSim::OnBoardReadable() {
+  uint8_t chunk[256];
+  ssize_t n = read(m_pBoard->master, chunk, sizeof chunk);
+  if (n <= 0) return;
+  BoardReceived(std::vector<uint8_t>(chunk, chunk + n), 0);
+}
+
+void CBoardSim::BoardReceived(const std::vector<uint8_t>& bytes, size_t payloadOffset) {
+  Say("write " + simproto::HexBytes(bytes.data(), bytes.size()));
+  if (!IsStartCommand(bytes, payloadOffset)) return;
+  const std::vector<uint8_t> answer = {m_pBoard->id0, m_pBoard->id1, 0, 0, 0, 0, 0, 0};
+  if (m_pBoard->master >= 0) {
+    if (write(m_pBoard->master, answer.data(), answer.size()) < 0)
+      Complain(std::string("answer: ") + strerror(errno));
+  } else {
+    SendInput(answer);
+  }
+}

@@ -1,0 +1,65 @@
+// board-sim: plays USB boards for board-server over a Unix socket, following a script read from
+// standard input. One board at a time; a serial board is a pseudo-terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimScript.h"
+
+class CBoardSim {
+ public:
+  explicit CBoardSim(std::string socketPath);
+  ~CBoardSim();
+  CBoardSim(const CBoardSim&) = delete;
+  CBoardSim& operator=(const CBoardSim&) = delete;
+
+  // Serves until "quit" or the end of the script; the process exit code.
+  int Run();
+
+ private:
+  struct Board {
+    const SimKind* kind = nullptr;
+    int dev = 0;
+    uint8_t id0 = 0, id1 = 0;
+    int master = -1;  // serial: the board's end of the pseudo-terminal
+    int slaveHold =
+        -1;  // serial: kept open so the board end never reads an error before the server opens
+    std::string tty;
+  };
+
+  bool Listen();
+  int PollTimeout() const;
+  void RunCommands();
+  void Execute(const SimCommand& command);
+  void Plug(const SimCommand& command);
+  void Unplug(bool announce);
+  void Report(const std::vector<uint8_t>& bytes);
+  void SendBoardEvent(const char* action, bool interface);
+  void SendLine(const std::string& line);
+
+  void AcceptClient();
+  void DropClient();
+  void OnClientReadable();
+  void OnClientLine(const std::string& line);
+  void OnStdinReadable();
+  void OnBoardReadable();
+  void BoardReceived(const std::vector<uint8_t>& bytes, size_t payloadOffset);
+  void SendInput(const std::vector<uint8_t>& payload);
+
+  std::string m_strSocketPath;
+  int m_nListen = -1;
+  int m_nClient = -1;
+  bool m_bStdinOpen = true;
+  bool m_bQuit = false;
+  std::string m_StdinBuffer;
+  std::string m_ClientBuffer;
+  std::deque<SimCommand> m_Pending;
+  std::chrono::steady_clock::time_point m_WaitUntil;
+  std::unique_ptr<Board> m_pBoard;
+  int m_nNextDev = 1;
+};
