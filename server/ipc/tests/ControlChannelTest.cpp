@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -317,5 +319,44 @@ TEST_F(ControlChannel, PortInUseFailsAndServiceMustBeANumber) {
   EXPECT_FALSE(named.Create(wxString("localhost:4869")));
   EXPECT_FALSE(named.Create(wxString("/tmp/x")));
 }
+
+#ifdef IPC_PROBE
+// The tools' real client (common/ipc) in a process of its own.
+TEST_F(ControlChannel, ToolClientEndToEnd) {
+  app.working = true;
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string portText = std::to_string(port);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    execl(IPC_PROBE, IPC_PROBE, portText.c_str(), "Orient", "9", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string text;
+  auto saw = [&](const std::string& line) {
+    return PumpUntil([&] {
+      char buf[256];
+      ssize_t n;
+      while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
+      return text.find(line + "\n") != std::string::npos;
+    }, 10000);
+  };
+  EXPECT_TRUE(saw("connected 1"));
+  EXPECT_TRUE(saw("start 1"));
+  EXPECT_EQ(app.commands, (Commands{{1, 9}}));
+  server->Notify("fin");
+  EXPECT_TRUE(saw("advise 9"));
+  server->DropConnection();
+  EXPECT_TRUE(saw("disconnect"));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  close(out[0]);
+}
+#endif
 
 }  // namespace
