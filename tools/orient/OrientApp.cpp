@@ -86,7 +86,7 @@ bool OrientApp::OnInit() {
     config.GetString("Global", "CurrentRun", "TYPE", m_StyleName);
   }
 
-  m_pDialog = new OrientDialog(m_StyleName);
+  m_pDialog = new OrientDialog(m_StyleName, m_pClient.get());
   m_pDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == m_pDialog) m_pDialog = nullptr;
     e.Skip();

@@ -1,5 +1,6 @@
 #include "OrientDialog.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/icon.h>
@@ -11,7 +12,6 @@
 #include "AboutDialog.h"
 #include "ControlClient.h"
 #include "Log.h"
-#include "OrientApp.h"
 #include "OrientLayout.h"
 #include "OrientWin.h"
 
@@ -29,9 +29,10 @@ wxBitmap LoadPreview(const char* file) {
 
 }  // namespace
 
-OrientDialog::OrientDialog(const std::string& styleName)
+OrientDialog::OrientDialog(const std::string& styleName, MyClient* client)
     : wxDialog(nullptr, wxID_ANY, _(L"Tavix ET PS Drivers"), wxDefaultPosition, wxSize(350, 220),
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX),
+      m_pClient(client) {
   wxIcon icon;
   if (wxFileExists("Res/Orient.png") && icon.LoadFile("Res/Orient.png", wxBITMAP_TYPE_PNG))
     SetIcon(icon);
@@ -100,10 +101,10 @@ void OrientDialog::OnAbout(wxCommandEvent&) {
 
 void OrientDialog::StartCalibration() {
   Hide();
-  RequestCount(wxGetApp().Client(), true, m_PointCount);
+  RequestCount(m_pClient, true, m_PointCount);
   m_pWin = new OrientWin(this, m_PointCount);
   m_pWin->Centre();
-  wxGetApp().SetTopWindow(m_pWin);
+  wxTheApp->SetTopWindow(m_pWin);
   m_pWin->ShowFullScreen(true, wxFULLSCREEN_ALL);
   m_pWin->Show();
 }

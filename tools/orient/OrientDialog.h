@@ -8,11 +8,13 @@
 
 class wxRadioButton;
 class wxStaticBitmap;
+class MyClient;
 class OrientWin;
 
 class OrientDialog : public wxDialog {
  public:
-  explicit OrientDialog(const std::string& styleName);
+  // client: the control channel to board-server (may be null: nothing is requested).
+  OrientDialog(const std::string& styleName, MyClient* client);
 
   int PointCount() const { return m_PointCount; }
   OrientWin* Window() const { return m_pWin; }
@@ -30,6 +32,7 @@ class OrientDialog : public wxDialog {
   void OnCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
+  MyClient* m_pClient;
   int m_PointCount = 9;
   std::vector<wxRadioButton*> m_Radios;
   wxStaticBitmap* m_pPreview = nullptr;
