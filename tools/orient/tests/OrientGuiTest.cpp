@@ -51,7 +51,7 @@ TEST(OrientGui, DialogShowsTheChoicesOfTheStyle) {
     for (wxRadioButton* r : d->Radios()) EXPECT_FALSE(r->GetLabel().empty());
     d->Destroy();
   }
-  wxTheApp->ProcessIdle();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
@@ -78,7 +78,7 @@ TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(panel->Highlighted(), 3);  // the last target never turns green
   frame->Destroy();
-  wxTheApp->ProcessIdle();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
@@ -92,7 +92,7 @@ TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
   EXPECT_EQ(d->Window()->Panel()->Marks().size(), 9u);
   EXPECT_EQ(d->Window()->GetParent(), d);
   d->Destroy();
-  wxTheApp->ProcessIdle();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   int wxArgc = 1;
   if (!wxEntryStart(wxArgc, argv)) return 1;
-  wxTheApp->CallOnInit();
+  wxAppConsole::GetInstance()->CallOnInit();
   const int rc = RUN_ALL_TESTS();
   wxEntryCleanup();
   return rc;
