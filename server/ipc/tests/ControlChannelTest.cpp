@@ -219,9 +219,9 @@ TEST_F(ControlChannel, NotifyAfterServerIsGoneIsHarmless) {
   server->Notify("fin");  // queued for the main thread
   server.reset();         // gone before the main thread runs
   PumpFor(20);
-  std::uint8_t code = 0;
-  ASSERT_TRUE(c.ReadByte(code));
-  EXPECT_EQ(code, 11);  // only the goodbye, no advise
+  EXPECT_TRUE(c.WaitClosed());
+  // Only the goodbye, no advise.
+  EXPECT_EQ(c.Pending(), std::vector<std::uint8_t>{11});
 }
 
 TEST_F(ControlChannel, CamViewerReleasesTheBoardOnlyWhileWorking) {
