@@ -54,6 +54,24 @@ TEST(OrientGui, DialogShowsTheChoicesOfTheStyle) {
   wxAppConsole::GetInstance()->ProcessIdle();
 }
 
+TEST(OrientGui, ChoosingARadioButtonSetsThePointCount) {
+  auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr);
+  for (int points : {20, 4, 9}) {
+    const orient::PointChoice* choice = orient::ChoiceForPoints(points);
+    wxRadioButton* radio = nullptr;
+    for (wxRadioButton* r : d->Radios())
+      if (r->GetId() == choice->id) radio = r;
+    ASSERT_NE(radio, nullptr) << points;
+    radio->SetValue(true);
+    wxCommandEvent click(wxEVT_RADIOBUTTON, radio->GetId());
+    click.SetEventObject(radio);
+    radio->HandleWindowEvent(click);
+    EXPECT_EQ(d->PointCount(), points);
+  }
+  d->Destroy();
+  wxTheApp->ProcessIdle();
+}
+
 TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "");
   auto* panel = new OrientPanel(frame, 4);
