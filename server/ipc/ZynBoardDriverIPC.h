@@ -1,0 +1,60 @@
+// The control channel's server: the tools' requests become work-thread commands, and the work
+// thread's texts ("fin", measured values) go back to the one current client as advises.
+//
+// Clients connect over TCP to 127.0.0.1:port only; see CIpcGuard for how that door works. All
+// toolkit callbacks run on the main thread; Notify may be called from any thread.
+#pragma once
+
+#include <wx/sckipc.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CIpcGuard;
+class MyConnection;
+
+class CZynBoardDriverIPC : public wxTCPServer {
+ public:
+  CZynBoardDriverIPC();
+  ~CZynBoardDriverIPC() override;
+
+  // Listens on 127.0.0.1:port. False when the port cannot be had or the toolkit's server cannot
+  // be made; then nothing listens.
+  bool Create(int port);
+  // The same for a decimal service name; anything else fails.
+  bool Create(const wxString& service) override;
+
+  wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
+
+  // Disconnects and destroys the current connection, if any.
+  void DropConnection();
+  // Advises the current client (main thread); nothing without a client or accepted StartAdvise.
+  void Send(const std::string& text);
+  // Any thread: queues text and has the main thread Send it, in order.
+  void Notify(const std::string& text);
+
+  // Ends the running work thread as if its board had been unplugged (the application passes the
+  // work thread's device record to IBoardApp::SimulateRemoval). The device record cannot be
+  // reached through IBoardApp, so the application sets this; without it a "CAMVIEWER" client
+  // only gets the pause.
+  void SetReleaseWorkDevice(std::function<void()> release) { m_ReleaseWorkDevice = std::move(release); }
+  // The pause after a "CAMVIEWER" client connects (2000 ms); tests shorten it.
+  void SetCamViewerPauseMs(int ms) { m_CamViewerPauseMs = ms; }
+
+  MyConnection* Connection() const { return m_pConnection; }
+  // The listening TCP socket, or -1.
+  int ListenFd() const;
+
+ private:
+  struct Mailbox;
+  void DrainMailbox();
+  void RemoveSocketDir();
+
+  MyConnection* m_pConnection = nullptr;
+  std::unique_ptr<CIpcGuard> m_pGuard;
+  std::string m_SocketDir;
+  std::shared_ptr<Mailbox> m_pMailbox;
+  std::function<void()> m_ReleaseWorkDevice;
+  int m_CamViewerPauseMs = 2000;
+};
