@@ -73,7 +73,7 @@ void MyDialog::CreateControls() {
 
   auto* inner = new wxStaticBoxSizer(wxVERTICAL, outerBox, TR("按键设置"));
   wxWindow* innerBox = inner->GetStaticBox();
-  auto* grid = new wxFlexGridSizer(2, 2, 12, 8);
+  auto* grid = new wxFlexGridSizer(2, 2, 24, 8);
   grid->Add(new wxStaticText(innerBox, wxID_ANY, TR("前键单击"), wxDefaultPosition, wxSize(100, -1)), 0,
             wxALIGN_CENTER_VERTICAL);
   m_pFront = MakeActionCombo(innerBox, ID_FRONT);
@@ -82,7 +82,9 @@ void MyDialog::CreateControls() {
             wxALIGN_CENTER_VERTICAL);
   m_pBack = MakeActionCombo(innerBox, ID_BACK);
   grid->Add(m_pBack, 0, wxALIGN_CENTER_VERTICAL);
-  inner->Add(grid, 0, wxALL, 15);
+  inner->AddStretchSpacer();
+  inner->Add(grid, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 15);
+  inner->AddStretchSpacer();
   outer->Add(inner, 1, wxEXPAND | wxALL, 10);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -97,6 +99,7 @@ void MyDialog::CreateControls() {
   SetSizer(top);
   Layout();
   ok->SetFocus();
+  Centre();
 }
 
 void MyDialog::ShowValues() {
