@@ -60,7 +60,7 @@ void MainDialog::CreateControls() {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(m_pEnable, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 20);
   row->Add(m_pSetup, 0, wxRIGHT | wxTOP | wxBOTTOM, 10);
-  first->Add(row, 0, wxTOP | wxBOTTOM | wxEXPAND, 10);
+  first->Add(row, 0, wxLEFT | wxTOP | wxBOTTOM | wxEXPAND, 10);
   top->Add(first, 1, wxALL | wxEXPAND, 10);
 
   if (sidekey::HasPenKeyChoice(m_Style)) {
