@@ -74,7 +74,7 @@ void MainDialog::CreateControls() {
     (m_Read.penKey != 0 ? eraser : blue)->SetValue(true);
     keys->Add(blue, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 10);
     keys->Add(eraser, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 10);
-    second->Add(keys, 0, wxTOP | wxBOTTOM | wxEXPAND, 10);
+    second->Add(keys, 0, wxLEFT | wxTOP | wxBOTTOM | wxEXPAND, 10);
     top->Add(second, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
   }
 
@@ -85,10 +85,18 @@ void MainDialog::CreateControls() {
                   (ok->GetBestSize().x + cancel->GetBestSize().x);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(ok, 0, wxLEFT, 10);
-  buttons->Add(cancel, 0, wxLEFT, std::max(gap, 10));
+  wxSizerItem* cancelItem = buttons->Add(cancel, 0, wxLEFT, std::max(gap, 10));
   top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 15);
 
   SetSizerAndFit(top);
+  // The widths above leave out the margins of the first row and its box; line the right ends up
+  // with the laid-out positions.
+  const int setupRight = m_pSetup->GetScreenRect().GetRight();
+  const int cancelRight = cancel->GetScreenRect().GetRight();
+  if (setupRight != cancelRight) {
+    cancelItem->SetBorder(std::max(cancelItem->GetBorder() + setupRight - cancelRight, 10));
+    Fit();
+  }
 }
 
 void MainDialog::OnEnable(wxCommandEvent& event) {
