@@ -1,0 +1,40 @@
+// The choice of 4, 9, 12 or 20 calibration points, with a preview of the layout.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <string>
+#include <vector>
+
+class wxRadioButton;
+class wxStaticBitmap;
+class MyClient;
+class OrientWin;
+
+class OrientDialog : public wxDialog {
+ public:
+  // client: the control channel to board-server (may be null: nothing is requested).
+  OrientDialog(const std::string& styleName, MyClient* client);
+
+  int PointCount() const { return m_PointCount; }
+  OrientWin* Window() const { return m_pWin; }
+  // The radio buttons shown, in display order (for tests).
+  const std::vector<wxRadioButton*>& Radios() const { return m_Radios; }
+
+  // OK: hides the choice, asks board-server for the points and shows the targets.
+  void StartCalibration();
+
+ private:
+  void Choose(int points);
+  void OnRadio(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnOk(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  MyClient* m_pClient;
+  int m_PointCount = 9;
+  std::vector<wxRadioButton*> m_Radios;
+  wxStaticBitmap* m_pPreview = nullptr;
+  OrientWin* m_pWin = nullptr;
+};

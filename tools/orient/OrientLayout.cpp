@@ -1,0 +1,88 @@
+#include "OrientLayout.h"
+
+namespace orient {
+namespace {
+
+struct StyleChoices {
+  const char* style;
+  ChoiceSet set;
+};
+
+const StyleChoices kStyles[] = {
+    {"ZynBoardWorkLT", {{9, 20}, 9}},
+    {"ZynBoardWorkPSD", {{4, 12}, 4}},
+    {"ZynBoardWorkUI", {{4, 9}, 9}},
+};
+const ChoiceSet kOtherStyles = {{4, 9, 20}, 9};
+
+struct PointGrid {
+  int points;
+  Grid grid;
+};
+const PointGrid kGrids[] = {{4, {2, 2}}, {12, {4, 3}}, {20, {5, 4}}};
+const Grid kDefaultGrid = {3, 3};
+
+}  // namespace
+
+const std::vector<PointChoice>& AllChoices() {
+  static const std::vector<PointChoice> choices = {
+      {7001, 4, L"快速: (4 点)", "S4.bmp"},
+      {7002, 9, L"标准: (9 点)", "S9.bmp"},
+      {7007, 12, L"标准: (12 点)", "S12.bmp"},
+      {7003, 20, L"精确: (20 点)", "S20.bmp"},
+  };
+  return choices;
+}
+
+const PointChoice* ChoiceForPoints(int points) {
+  for (const PointChoice& c : AllChoices())
+    if (c.points == points) return &c;
+  return nullptr;
+}
+
+ChoiceSet ChoicesForStyle(const std::string& styleName) {
+  for (const StyleChoices& s : kStyles)
+    if (styleName == s.style) return s.set;
+  return kOtherStyles;
+}
+
+Grid GridFor(int points) {
+  for (const PointGrid& g : kGrids)
+    if (g.points == points) return g.grid;
+  return kDefaultGrid;
+}
+
+std::vector<Centre> TargetCentres(int points, int screenWidth, int screenHeight) {
+  const Grid g = GridFor(points);
+  const double w = screenWidth;
+  const double h = screenHeight;
+  std::vector<Centre> centres;
+  for (int col = 0; col < g.columns; ++col)
+    for (int row = 0; row < g.rows; ++row)
+      centres.push_back({col * (w * 0.92 / (g.columns - 1)) + w * 0.04,
+                         row * (h * 0.92 / (g.rows - 1)) + h * 0.04});
+  return centres;
+}
+
+Corner MarkCorner(const Centre& c) {
+  return {static_cast<int>(c.x - kMarkSize / 2), static_cast<int>(c.y - kMarkSize / 2)};
+}
+
+Mark MarkFor(int index, int highlighted) {
+  if (index < highlighted) return Mark::Green;
+  return index == highlighted ? Mark::Red : Mark::Grey;
+}
+
+const char* MarkFile(Mark m) {
+  switch (m) {
+    case Mark::Red:
+      return "Red.bmp";
+    case Mark::Green:
+      return "Green.bmp";
+    case Mark::Grey:
+      break;
+  }
+  return "Grey.bmp";
+}
+
+}  // namespace orient

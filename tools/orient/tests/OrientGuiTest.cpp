@@ -1,0 +1,111 @@
+// The calibration tool's windows on a real (virtual) X screen: which choices the dialog shows,
+// where the marks sit and how they change. Runs under with-xvfb.sh; the pictures come from the
+// build tree's install folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+
+#include <cstdio>
+
+#include "OrientDialog.h"
+#include "OrientPanel.h"
+#include "OrientWin.h"
+
+namespace {
+
+void LogAssert(const wxString& file, int line, const wxString&, const wxString& cond,
+               const wxString& msg) {
+  std::fprintf(stderr, "wx assert %s:%d %s %s\n", file.utf8_str().data(), line,
+               cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+std::vector<int> RadioIds(const OrientDialog& d) {
+  std::vector<int> ids;
+  for (wxRadioButton* r : d.Radios()) ids.push_back(r->GetId());
+  return ids;
+}
+
+TEST(OrientGui, DialogShowsTheChoicesOfTheStyle) {
+  const struct {
+    const char* style;
+    std::vector<int> ids;
+    int preselectedId;
+    int points;
+  } cases[] = {
+      {"ZynBoardWorkPSD", {7001, 7007}, 7001, 4},
+      {"ZynBoardWorkLT", {7002, 7003}, 7002, 9},
+      {"ZynBoardWorkUI", {7001, 7002}, 7002, 9},
+      {"ZynBoardWorkETPD", {7001, 7002, 7003}, 7002, 9},
+  };
+  for (const auto& c : cases) {
+    auto* d = new OrientDialog(c.style, nullptr);
+    EXPECT_EQ(RadioIds(*d), c.ids) << c.style;
+    EXPECT_EQ(d->PointCount(), c.points) << c.style;
+    for (wxRadioButton* r : d->Radios())
+      EXPECT_EQ(r->GetValue(), r->GetId() == c.preselectedId) << c.style << " " << r->GetId();
+    // The labels survive the catalog lookup (a lost conversion gives empty labels).
+    for (wxRadioButton* r : d->Radios()) EXPECT_FALSE(r->GetLabel().empty());
+    d->Destroy();
+  }
+  wxTheApp->ProcessIdle();
+}
+
+TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "");
+  auto* panel = new OrientPanel(frame, 4);
+  int ends = 0;
+  panel->SetOnEnd([&] { ++ends; });
+  const int w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+  const int h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  const auto centres = orient::TargetCentres(4, w, h);
+  ASSERT_EQ(panel->Marks().size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const orient::Corner at = orient::MarkCorner(centres[i]);
+    EXPECT_EQ(panel->Marks()[i]->GetPosition(), wxPoint(at.x, at.y)) << i;
+    EXPECT_TRUE(panel->Marks()[i]->GetBitmap().IsOk()) << i;  // pictures were found
+  }
+  using orient::Mark;
+  EXPECT_EQ(panel->MarkStates(), (std::vector<Mark>{Mark::Red, Mark::Grey, Mark::Grey, Mark::Grey}));
+  for (int i = 0; i < 3; ++i) panel->ChangeImage();
+  EXPECT_EQ(panel->MarkStates(),
+            (std::vector<Mark>{Mark::Green, Mark::Green, Mark::Green, Mark::Red}));
+  EXPECT_EQ(ends, 0);
+  panel->ChangeImage();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(panel->Highlighted(), 3);  // the last target never turns green
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+}
+
+TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
+  auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr);
+  d->Show();
+  d->StartCalibration();
+  EXPECT_FALSE(d->IsShown());
+  ASSERT_NE(d->Window(), nullptr);
+  EXPECT_TRUE(d->Window()->IsShown());
+  EXPECT_TRUE(d->Window()->IsFullScreen());
+  EXPECT_EQ(d->Window()->Panel()->Marks().size(), 9u);
+  EXPECT_EQ(d->Window()->GetParent(), d);
+  d->Destroy();
+  wxTheApp->ProcessIdle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc > 1 && chdir(argv[1]) != 0) return 1;  // the install folder with Res/
+  wxSetAssertHandler(LogAssert);
+  wxApp::SetInstance(new wxApp);
+  int wxArgc = 1;
+  if (!wxEntryStart(wxArgc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  const int rc = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return rc;
+}
