@@ -1,6 +1,10 @@
 // catalog-check: lists the translatable texts of the sources that the catalog lacks.
 // Usage: catalog-check CATALOG.po SOURCE_OR_FOLDER...
-// A translatable text is the string literal (adjacent literals joined) passed to TR(...) or _(...).
+// Translatable texts: the string literal (adjacent literals joined; L prefix and a
+// wxString::FromUTF8 wrapper allowed) passed to TR(...), _(...) or wxGetTranslation(...), and every
+// literal outside comments that holds non-ASCII text: the source language is Chinese, so those are
+// user-visible texts even when a table hands them to the translation later. Folders named "tests"
+// are skipped.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,16 +48,52 @@ void SkipSpace(const std::string& text, size_t& pos) {
   while (pos < text.size() && isspace(static_cast<unsigned char>(text[pos]))) ++pos;
 }
 
+bool StartsLiteral(const std::string& text, size_t pos) {
+  if (pos < text.size() && text[pos] == '"') return true;
+  return pos + 1 < text.size() && text[pos] == 'L' && text[pos + 1] == '"';
+}
+
 // Adjacent literals from pos; false when pos does not start a literal.
 bool ReadJoined(const std::string& text, size_t& pos, std::string& out) {
   SkipSpace(text, pos);
-  if (pos >= text.size() || text[pos] != '"') return false;
+  if (!StartsLiteral(text, pos)) return false;
   out.clear();
-  while (pos < text.size() && text[pos] == '"') {
+  while (StartsLiteral(text, pos)) {
+    if (text[pos] == 'L') ++pos;
     out += ReadLiteral(text, pos);
     SkipSpace(text, pos);
   }
   return true;
+}
+
+bool HasNonAscii(const std::string& text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+// Every literal with non-ASCII text, outside comments and character literals.
+void CollectNonAscii(const std::string& source, std::set<std::string>& texts) {
+  size_t pos = 0;
+  while (pos < source.size()) {
+    if (source.compare(pos, 2, "//") == 0) {
+      pos = source.find('\n', pos);
+      if (pos == std::string::npos) return;
+    } else if (source.compare(pos, 2, "/*") == 0) {
+      pos = source.find("*/", pos);
+      if (pos == std::string::npos) return;
+      pos += 2;
+    } else if (source[pos] == '\'') {
+      pos = source.find('\'', pos + (source[pos + 1] == '\\' ? 3 : 2)) + 1;
+      if (pos == 0) return;
+    } else if (source[pos] == '"') {
+      std::string text;
+      ReadJoined(source, pos, text);
+      if (HasNonAscii(text)) texts.insert(text);
+    } else {
+      ++pos;
+    }
+  }
 }
 
 std::set<std::string> CatalogIds(const std::string& po) {
@@ -74,17 +114,21 @@ std::set<std::string> CatalogIds(const std::string& po) {
 bool IsIdentChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 void CollectTexts(const std::string& source, std::set<std::string>& texts) {
-  for (const char* marker : {"TR(", "_("}) {
+  for (const char* marker : {"TR(", "_(", "wxGetTranslation("}) {
     const size_t len = std::char_traits<char>::length(marker);
     size_t pos = 0;
     while ((pos = source.find(marker, pos)) != std::string::npos) {
       const bool wordStart = pos == 0 || !IsIdentChar(source[pos - 1]);
       pos += len;
-      std::string text;
       size_t at = pos;
+      SkipSpace(source, at);
+      static const std::string kWrapper = "wxString::FromUTF8(";
+      if (source.compare(at, kWrapper.size(), kWrapper) == 0) at += kWrapper.size();
+      std::string text;
       if (wordStart && ReadJoined(source, at, text)) texts.insert(text);
     }
   }
+  CollectNonAscii(source, texts);
 }
 
 bool IsSource(const fs::path& p) {
@@ -114,8 +158,12 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!fs::is_directory(root)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file() && IsSource(entry.path())) CollectTexts(ReadAll(entry.path()), texts);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->is_directory() && it->path().filename() == "tests") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file() && IsSource(it->path())) CollectTexts(ReadAll(it->path()), texts);
     }
   }
   int missing = 0;
