@@ -44,6 +44,7 @@ class PenDialog : public testing::Test {
     CConfigXML::SetOpenRetry(1, 0);
     ASSERT_NE(getcwd(m_OldDir, sizeof m_OldDir), nullptr);
     ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
+    ASSERT_EQ(symlink(BOARD_STAGE_RES, "Res"), 0);
   }
   void TearDown() override {
     if (m_pDialog && !Destroyed(m_pDialog)) m_pDialog->Destroy();
@@ -96,6 +97,8 @@ TEST_F(PenDialog, DefaultSettingDisablesCombosButShowsStoredActions) {
   EXPECT_EQ(Control<wxBitmapComboBox>(MyDialog::ID_FRONT)->GetSelection(), 5);
   EXPECT_EQ(Control<wxBitmapComboBox>(MyDialog::ID_BACK)->GetSelection(), 6);
   EXPECT_EQ(Control<wxBitmapComboBox>(MyDialog::ID_FRONT)->GetCount(), 7u);
+  EXPECT_TRUE(Control<wxBitmapComboBox>(MyDialog::ID_FRONT)->GetItemBitmap(6).IsOk()) << "Eraser.bmp";
+  EXPECT_EQ(m_pDialog->GetIcons().GetIconCount(), 1u) << "Res/ETPanSet.png did not load";
   // The radio buttons switch the combo boxes.
   Send(wxEVT_RADIOBUTTON, MyDialog::ID_CUSTOM);
   EXPECT_TRUE(Control<wxBitmapComboBox>(MyDialog::ID_FRONT)->IsEnabled());

@@ -91,6 +91,7 @@ TEST_F(SideKeyDialog, CheckBoxSwitchesTheSetupButton) {
   Tick(false);
   EXPECT_FALSE(setup->IsEnabled());
   EXPECT_EQ(Control<wxRadioButton>(MainDialog::ID_ERASER), nullptr) << "pen keys only for IRX";
+  EXPECT_TRUE(m_pDialog->GetIcon().IsOk()) << "Res/Sidekey.ico (XPM) did not load";
 }
 
 TEST_F(SideKeyDialog, OkWithoutChangeWritesAndSendsNothing) {
