@@ -11,11 +11,11 @@ namespace {
 // Runs fn on the main thread after the current event, if the handlers still exist then.
 void Later(const std::weak_ptr<ClientHandlers>& handlers,
            std::function<void(ClientHandlers&)> fn) {
-  if (!wxTheApp) {
+  if (!wxAppConsole::GetInstance()) {
     if (auto h = handlers.lock()) fn(*h);
     return;
   }
-  wxTheApp->CallAfter([handlers, fn] {
+  wxAppConsole::GetInstance()->CallAfter([handlers, fn] {
     if (auto h = handlers.lock()) fn(*h);
   });
 }

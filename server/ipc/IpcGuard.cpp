@@ -190,7 +190,14 @@ void CIpcGuard::Run() {
       zlog::Error("control channel: poll failed (%s)", std::strerror(errno));
       break;
     }
-    if (fds[0].revents) break;
+    if (fds[0].revents) {
+      // Stopping: what the toolkit wrote before (its goodbye to the client) still goes out.
+      for (Session& s : sessions) {
+        if (s.unixFd >= 0) ReadSome(s.unixFd, s.toClient);
+        Flush(s.tcp, s.toClient);
+      }
+      break;
+    }
 
     std::size_t i = 2;
     for (auto it = sessions.begin(); it != sessions.end(); i += 2) {

@@ -42,7 +42,7 @@ WorkRequest Command(int number, int value) {
 WorkRequest OrientStart(const std::string& item) {
   const int count = ParseCount(item);
   if (count < 1 || count > kMaxOrientPoints) {
-    zlog::Trace("IPC", "Orient: refused point count %d (1 to %d)", count, kMaxOrientPoints);
+    zlog::Message("Orient: refused point count %d (1 to %d)", count, kMaxOrientPoints);
     WorkRequest r;
     r.accept = false;
     return r;

@@ -135,8 +135,8 @@ void CZynBoardDriverIPC::Notify(const std::string& text) {
   }
   if (!post) return;
   std::weak_ptr<Mailbox> box = m_pMailbox;
-  if (wxTheApp) {
-    wxTheApp->CallAfter([box] {
+  if (wxAppConsole::GetInstance()) {
+    wxAppConsole::GetInstance()->CallAfter([box] {
       auto mailbox = box.lock();
       if (mailbox && mailbox->owner) mailbox->owner->DrainMailbox();
     });

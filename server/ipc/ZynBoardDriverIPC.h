@@ -31,7 +31,9 @@ class CZynBoardDriverIPC : public wxTCPServer {
   void DropConnection();
   // Advises the current client (main thread); nothing without a client or accepted StartAdvise.
   void Send(const std::string& text);
-  // Any thread: queues text and has the main thread Send it, in order.
+  // Any thread: queues text and has the main thread Send it, in order. Texts still queued when
+  // the server is destroyed are dropped. The caller must not call it on a server that is being
+  // destroyed (the application guards its pointer to the server).
   void Notify(const std::string& text);
 
   // Ends the running work thread as if its board had been unplugged (the application passes the

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(wxArgc, argv)) return 1;
   wxSocketBase::Initialize();
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+  std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
   wxEventLoopActivator active(loop.get());
   {
     MyClient client;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -185,6 +186,20 @@ TEST_F(ControlChannel, LostClientCountsAsDisconnect) {
   EXPECT_EQ(app.commands, (Commands{{1, 4}, {0, 0}, {6, 0}}));
 }
 
+TEST_F(ControlChannel, AdvisingAVanishedClientDoesNotHurtTheServer) {
+  app.working = true;
+  RawIpcClient c;
+  ASSERT_TRUE(c.Connect(port, "Orient"));
+  ASSERT_TRUE(c.StartAdvise("9"));
+  c.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the guard has closed its side
+  for (int i = 0; i < 3; ++i) server->Send("fin");  // before the loop has seen the end
+  ASSERT_TRUE(ServerSawEnd());
+  RawIpcClient next;
+  ASSERT_TRUE(next.Connect(port, "Orient"));
+  EXPECT_TRUE(next.StartAdvise("4"));
+}
+
 TEST_F(ControlChannel, NotifyFromAnotherThreadArrivesCutToThreeCharacters) {
   app.working = true;
   RawIpcClient c;
@@ -219,9 +234,9 @@ TEST_F(ControlChannel, NotifyAfterServerIsGoneIsHarmless) {
   server->Notify("fin");  // queued for the main thread
   server.reset();         // gone before the main thread runs
   PumpFor(20);
-  std::uint8_t code = 0;
-  ASSERT_TRUE(c.ReadByte(code));
-  EXPECT_EQ(code, 11);  // only the goodbye, no advise
+  EXPECT_TRUE(c.WaitClosed());
+  // Only the goodbye, no advise.
+  EXPECT_EQ(c.Pending(), std::vector<std::uint8_t>{11});
 }
 
 TEST_F(ControlChannel, CamViewerReleasesTheBoardOnlyWhileWorking) {

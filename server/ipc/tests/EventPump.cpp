@@ -11,7 +11,7 @@ namespace {
 std::unique_ptr<wxEventLoopBase> g_pLoop;
 
 wxEventLoopBase& Loop() {
-  if (!g_pLoop) g_pLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+  if (!g_pLoop) g_pLoop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
   if (wxEventLoopBase::GetActive() != g_pLoop.get()) wxEventLoopBase::SetActive(g_pLoop.get());
   return *g_pLoop;
 }
@@ -25,7 +25,7 @@ void PumpCleanup() {
 bool PumpUntil(const std::function<bool()>& cond, int limitMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     if (cond()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
     Loop().DispatchTimeout(2);

@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
     std::printf("cannot listen\n");
     return 1;
   }
-  std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+  std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
   std::thread input([&] {
     std::string line;
     while (std::getline(std::cin, line) && line != "quit") server->Notify(line);
-    wxTheApp->CallAfter([&] { loop->ScheduleExit(); });
+    wxAppConsole::GetInstance()->CallAfter([&] { loop->ScheduleExit(); });
   });
   std::printf("ready\n");
   loop->Run();

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   constexpr std::size_t kAdviseBytes = 1 + 4 + 1 + 1 + 4 + 4;
   std::vector<double> us;
   us.reserve(kRounds);
-  std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+  std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
   bool ok = true;
   std::thread worker([&] {
     for (int i = 0; i < kRounds && ok; ++i) {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       ok = ReadExactly(client.Fd(), kAdviseBytes);
       us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
     }
-    wxTheApp->CallAfter([&] { loop->ScheduleExit(); });
+    wxAppConsole::GetInstance()->CallAfter([&] { loop->ScheduleExit(); });
   });
   loop->Run();
   worker.join();

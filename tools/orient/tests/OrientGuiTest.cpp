@@ -51,6 +51,24 @@ TEST(OrientGui, DialogShowsTheChoicesOfTheStyle) {
     for (wxRadioButton* r : d->Radios()) EXPECT_FALSE(r->GetLabel().empty());
     d->Destroy();
   }
+  wxAppConsole::GetInstance()->ProcessIdle();
+}
+
+TEST(OrientGui, ChoosingARadioButtonSetsThePointCount) {
+  auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr);
+  for (int points : {20, 4, 9}) {
+    const orient::PointChoice* choice = orient::ChoiceForPoints(points);
+    wxRadioButton* radio = nullptr;
+    for (wxRadioButton* r : d->Radios())
+      if (r->GetId() == choice->id) radio = r;
+    ASSERT_NE(radio, nullptr) << points;
+    radio->SetValue(true);
+    wxCommandEvent click(wxEVT_RADIOBUTTON, radio->GetId());
+    click.SetEventObject(radio);
+    radio->HandleWindowEvent(click);
+    EXPECT_EQ(d->PointCount(), points);
+  }
+  d->Destroy();
   wxTheApp->ProcessIdle();
 }
 
@@ -78,7 +96,7 @@ TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(panel->Highlighted(), 3);  // the last target never turns green
   frame->Destroy();
-  wxTheApp->ProcessIdle();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
@@ -92,7 +110,7 @@ TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
   EXPECT_EQ(d->Window()->Panel()->Marks().size(), 9u);
   EXPECT_EQ(d->Window()->GetParent(), d);
   d->Destroy();
-  wxTheApp->ProcessIdle();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 }  // namespace
@@ -104,7 +122,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   int wxArgc = 1;
   if (!wxEntryStart(wxArgc, argv)) return 1;
-  wxTheApp->CallOnInit();
+  wxAppConsole::GetInstance()->CallOnInit();
   const int rc = RUN_ALL_TESTS();
   wxEntryCleanup();
   return rc;

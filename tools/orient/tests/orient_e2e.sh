@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # orient-tool against the control-channel server with a pretend board, on the X display given:
-# the choice dialog comes up, a second instance is turned away, OK asks for 9 points, the tool
+# the choice dialog comes up, a second instance is turned away, Ctrl+Alt+I shows the web address,
+# OK asks for 9 points, the tool
 # stays through 8 advises and ends on the 9th, and its leaving ends calibration mode; a tool
 # showing its targets ends when the server goes away.
 # Usage: orient_e2e.sh ORIENT_TOOL DEMO_SERVER ETP_BUILD_DIR
@@ -39,6 +40,14 @@ waitfor 100 'xdotool search --onlyvisible --pid $t2 >/dev/null 2>&1' || fail "se
 kill $t2; wait $t2 2>/dev/null; unset t2
 kill -0 $t1 2>/dev/null || fail "first instance ended"
 # The first keeps its connection: the second never reached the server.
+
+# Ctrl+Alt+I shows the web address in a message box of its own; Return closes it.
+shown() { xdotool search --onlyvisible --pid $t1 2>/dev/null | wc -l; }
+before=$(shown)
+xdotool key ctrl+alt+i
+waitfor 100 '[ $(shown) -gt $before ]' || fail "Ctrl+Alt+I showed nothing"
+xdotool key Return
+waitfor 100 '[ $(shown) -eq $before ]' || fail "message box did not close"
 
 xdotool key Return
 waitfor 100 'grep -q "command 1 9" "$work/srv.out"' || fail "OK did not ask for 9 points"
