@@ -12,8 +12,10 @@
 
 wxIMPLEMENT_APP(MyApp);
 
+// Before the toolkit starts up, so that even its first asserts are only logged.
+MyApp::MyApp() { toolsupport::InstallAssertHandler(); }
+
 bool MyApp::OnInit() {
-  toolsupport::InstallAssertHandler();
   wxInitAllImageHandlers();
   toolsupport::EnterInstallDir();
   toolsupport::SetupLocale(m_pLocale, "ll ");

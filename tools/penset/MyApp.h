@@ -12,6 +12,7 @@ class MyDialog;
 
 class MyApp : public wxApp {
  public:
+  MyApp();
   bool OnInit() override;
   int FilterEvent(wxEvent& event) override;
 

@@ -13,7 +13,8 @@
 
 wxIMPLEMENT_APP(SideKeyApp);
 
-SideKeyApp::SideKeyApp() = default;
+// Before the toolkit starts up, so that even its first asserts are only logged.
+SideKeyApp::SideKeyApp() { toolsupport::InstallAssertHandler(); }
 SideKeyApp::~SideKeyApp() = default;
 
 void SideKeyApp::ShowNoHardware() {
@@ -25,7 +26,6 @@ void SideKeyApp::ShowNoHardware() {
 }
 
 bool SideKeyApp::OnInit() {
-  toolsupport::InstallAssertHandler();
   wxInitAllImageHandlers();
   toolsupport::EnterInstallDir();
   toolsupport::SetupLocale(m_pLocale, "ilang :");
