@@ -1,0 +1,160 @@
+// The side-key dialog and learning window against a hand-written control server, in a temporary
+// install folder with the generated pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConfigXML.h"
+#include "ControlClient.h"
+#include "EventPump.h"
+#include "FakeIpcServer.h"
+#include "MainDialog.h"
+#include "SideKeyPanel.h"
+#include "SideKeyWin.h"
+#include "TempDir.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+bool Destroyed(wxWindow* window) { return wxPendingDelete.Member(window); }
+
+class SideKeyDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    CConfigXML::SetOpenRetry(1, 0);
+    ASSERT_TRUE(m_Server.Listening());
+    ASSERT_NE(getcwd(m_OldDir, sizeof m_OldDir), nullptr);
+    ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
+    ASSERT_EQ(symlink(BOARD_STAGE_RES, "Res"), 0);
+  }
+  void TearDown() override {
+    if (m_pDialog && !Destroyed(m_pDialog)) m_pDialog->Destroy();
+    wxTheApp->ProcessIdle();
+    m_pClient.reset();
+    PumpFor(10);
+    ASSERT_EQ(chdir(m_OldDir), 0);
+    CConfigXML::SetOpenRetry(15, 200);
+  }
+
+  void Open(const std::string& style, const std::string& flag) {
+    m_Text = "<BoardDriver><Global><port num=\"" + std::to_string(m_Server.Port()) +
+             "\"/><CurrentRun TYPE=\"" + style + "\"/></Global><" + style + ">" + flag + "</" + style +
+             "></BoardDriver>\n";
+    m_Dir.Write("Config/config.xml", m_Text);
+    ASSERT_TRUE(ConnectToServer("SideKey", m_pClient));
+    m_pDialog = new MainDialog(nullptr, "test", style, style == "ZynBoardWorkUI" ? 14 : 28, m_pClient.get());
+    m_pDialog->Show();
+  }
+  std::string FileText() { return ReadFileText(m_Dir.File("Config/config.xml")); }
+  template <class T>
+  T* Control(int id) {
+    return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+  }
+  void Send(wxEventType type, int id, int value = 0) {
+    wxCommandEvent event(type, id);
+    event.SetEventObject(m_pDialog->FindWindow(id));
+    event.SetInt(value);
+    m_pDialog->GetEventHandler()->ProcessEvent(event);
+  }
+  void Tick(bool on) {
+    Control<wxCheckBox>(MainDialog::ID_ENABLE)->SetValue(on);
+    Send(wxEVT_CHECKBOX, MainDialog::ID_ENABLE, on ? 1 : 0);
+  }
+  bool ServerSaw(const Log& expected) {
+    return PumpUntil([&] { return m_Server.Log() == expected; }, 3000);
+  }
+
+  FakeIpcServer m_Server;
+  TempDir m_Dir;
+  std::string m_Text;
+  std::unique_ptr<MyClient> m_pClient;
+  MainDialog* m_pDialog = nullptr;
+  char m_OldDir[4096] = {};
+};
+
+TEST_F(SideKeyDialog, CheckBoxSwitchesTheSetupButton) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"0\"/>");
+  auto* setup = Control<wxButton>(MainDialog::ID_SETUP);
+  EXPECT_FALSE(Control<wxCheckBox>(MainDialog::ID_ENABLE)->GetValue());
+  EXPECT_FALSE(setup->IsEnabled());
+  Tick(true);
+  EXPECT_TRUE(setup->IsEnabled());
+  Tick(false);
+  EXPECT_FALSE(setup->IsEnabled());
+  EXPECT_EQ(Control<wxRadioButton>(MainDialog::ID_ERASER), nullptr) << "pen keys only for IRX";
+  EXPECT_TRUE(m_pDialog->GetIcon().IsOk()) << "Res/Sidekey.ico (XPM) did not load";
+}
+
+TEST_F(SideKeyDialog, OkWithoutChangeWritesAndSendsNothing) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+  EXPECT_TRUE(Control<wxButton>(MainDialog::ID_SETUP)->IsEnabled());
+  Tick(false);
+  Tick(true);  // back to the stored value
+  Send(wxEVT_BUTTON, MainDialog::ID_OK);
+  EXPECT_TRUE(Destroyed(m_pDialog));
+  EXPECT_EQ(FileText(), m_Text);
+  m_pClient->Disconnect();
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "disconnect"}));
+}
+
+TEST_F(SideKeyDialog, IrxPenKeyChoiceIsSavedAndAnnounced) {
+  Open("ZynBoardWorkIRX", "<Flag Enable_Soft_Sidekey=\"0\" bKeyPen=\"1\"/>");
+  ASSERT_NE(Control<wxRadioButton>(MainDialog::ID_ERASER), nullptr);
+  EXPECT_TRUE(Control<wxRadioButton>(MainDialog::ID_ERASER)->GetValue());
+  Send(wxEVT_RADIOBUTTON, MainDialog::ID_BLUE_PEN);
+  Send(wxEVT_BUTTON, MainDialog::ID_OK);
+  EXPECT_NE(FileText().find("Enable_Soft_Sidekey=\"0\" bKeyPen=\"0\""), std::string::npos) << FileText();
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:-1", "stop:-1"}));
+}
+
+TEST_F(SideKeyDialog, SetupSavesSwitchThenLearnsAllKeysInOrder) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"0\" bKeyPen=\"0\"/>");
+  m_pDialog->OnAdvise();  // before the learning window: ignored
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  Tick(true);
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  EXPECT_NE(FileText().find("Enable_Soft_Sidekey=\"1\""), std::string::npos);
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:-1", "stop:-1", "start:28"}));
+  EXPECT_FALSE(m_pDialog->IsShown());
+  SideKeyWin* win = m_pDialog->LearningWindow();
+  ASSERT_NE(win, nullptr);
+  SideKeyPanel* panel = win->Panel();
+  // Default Xvfb screen of with-xvfb.sh: 1920 x 1080.
+  EXPECT_EQ(panel->KeyImage(0)->GetPosition(), wxPoint(561, 75));
+  EXPECT_EQ(panel->KeyImage(2)->GetPosition(), wxPoint(561, 207));
+  EXPECT_EQ(panel->KeyImage(14)->GetPosition(), wxPoint(1293, 75));
+  EXPECT_EQ(panel->KeyImage(16)->GetPosition(), wxPoint(1293, 207));
+  EXPECT_TRUE(panel->Picture(0, 2).IsOk()) << "generated pictures not found";
+
+  auto shows = [panel](int key, int state) {
+    return panel->KeyImage(key)->GetBitmap().IsSameAs(panel->Picture(key, state));
+  };
+  EXPECT_TRUE(shows(0, 2));
+  EXPECT_TRUE(shows(1, 1));
+  for (int k = 1; k <= 27; ++k) m_pDialog->OnAdvise();
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  for (int key = 0; key < 27; ++key) EXPECT_TRUE(shows(key, 3)) << key;
+  EXPECT_TRUE(shows(27, 2));
+  m_pDialog->OnAdvise();
+  EXPECT_TRUE(Destroyed(m_pDialog));
+}
+
+TEST_F(SideKeyDialog, UiStyleLearnsOnlyTheLeftColumn) {
+  Open("ZynBoardWorkUI", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:14"}));
+  ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
+  EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->Progress().Count(), 14);
+  EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->KeyImage(13)->GetPosition(), wxPoint(561, 939));
+}
+
+}  // namespace
