@@ -58,10 +58,11 @@ TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
 
   ChildProcess second({BOARD_SERVER_BIN}, ServerEnv(tree, x));
   ASSERT_NE(std::string::npos, second.WaitFor("ZynBoardEP", 10000)) << second.Output();
-  // The message box waits for its OK; press it as a user would.
+  // The message box waits for its OK; press it as a user would. (GTK leaves the standard
+  // "Message" caption out of the title, so the box is found as the program's visible window.)
   ChildProcess press({"sh", "-c",
-                      "xdotool search --sync --name '^Message$' | head -n1 | "
-                      "xargs -I{} xdotool windowactivate --sync {} key Return"},
+                      "xdotool search --sync --onlyvisible --class board-server | head -n1 | "
+                      "xargs -I{} xdotool windowfocus --sync {} key Return"},
                      {{"DISPLAY", x.Display()}});
   int rc = second.Wait(20000);
   EXPECT_NE(0, rc) << second.Output();
