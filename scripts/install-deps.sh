@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config git
   libwxgtk3.2-dev libtinyxml2-dev libhidapi-dev libudev-dev libxtst-dev libxi-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev gettext
-  xvfb xauth xdotool xinput x11-utils x11-apps
+  xvfb xauth xdotool xinput x11-utils x11-apps fonts-wqy-microhei
 )
 missing=()
 for p in "${packages[@]}"; do

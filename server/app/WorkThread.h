@@ -28,6 +28,7 @@ class IWorkThread {
 
   virtual int DeviceStyleCode() = 0;
   virtual bool IsSameDevice(const DeviceRecord& record) = 0;
+  virtual std::string DevicePath() = 0;
   virtual std::string StyleName() = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "ZynBoardDualSock.h"
 #include "ZynBoardIPCSock.h"
 #include "ZynBoardNotifyLinux.h"
+#include "ToolSupport.h"
 
 namespace {
 
@@ -82,7 +83,6 @@ CZynBoardApp::~CZynBoardApp() {
   // OnExit did this already unless OnInit failed half-way.
   if (m_pNotify) m_pNotify->Stop();
   SetBoardApp(nullptr);
-  delete m_pLocale;
 }
 
 bool CZynBoardApp::OnInit() {
@@ -90,7 +90,7 @@ bool CZynBoardApp::OnInit() {
   delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
 
   wxSetWorkingDirectory(wxString::FromUTF8(paths::InstallDir().c_str()));
-  if (!InitLocale(wxLANGUAGE_DEFAULT)) InitLocale(wxLANGUAGE_ENGLISH_US);
+  if (!InitLocale(toolsupport::SystemLanguage())) InitLocale(wxLANGUAGE_ENGLISH_US);
   // Reals in the configuration are written with a decimal point whatever the user's language.
   // Set once here, before any other thread runs, as setlocale is not thread-safe.
   setlocale(LC_NUMERIC, "C");
@@ -130,16 +130,8 @@ int CZynBoardApp::OnExit() {
 }
 
 bool CZynBoardApp::InitLocale(int language) {
-  delete m_pLocale;
-  m_pLocale = new wxLocale();
-  {
-    wxLogNull quiet;  // a language whose system locale is not generated only fails to init
-    m_pLocale->Init(language, wxLOCALE_LOAD_DEFAULT);
-  }
-  m_pLocale->AddCatalogLookupPathPrefix("LANG");
-  if (m_pLocale->AddCatalog("BoardDriver")) return true;
-  zlog::Out("false \n");
-  return m_pLocale->AddCatalog("en_US/BoardDriver");
+  // "BoardDriver", else "en_US/BoardDriver", below "LANG"; the source texts are Chinese.
+  return toolsupport::TryLanguage(m_pLocale, language, "language ");
 }
 
 bool CZynBoardApp::InitLog() {
@@ -166,6 +158,14 @@ bool CZynBoardApp::StartIPCServer() {
     m_pIPCServer.reset();
     return false;
   }
+  // A camera viewer takes the camera: the running board is released as if it were unplugged.
+  m_pIPCServer->SetReleaseWorkDevice([this] {
+    if (auto work = WorkThread()) {
+      DeviceRecord record;
+      record.m_strPath = work->DevicePath();
+      SimulateRemoval(record);
+    }
+  });
   return true;
 }
 

@@ -97,7 +97,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   std::thread m_LinkWatcher;
   std::atomic<bool> m_bLinkWatch{false};
 
-  wxLocale* m_pLocale = nullptr;
+  std::unique_ptr<wxLocale> m_pLocale;
   wxSingleInstanceChecker m_Checker;
 
   wxDECLARE_EVENT_TABLE();

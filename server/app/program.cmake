@@ -2,7 +2,7 @@
 add_library(server_app STATIC ${CMAKE_CURRENT_LIST_DIR}/ZynBoardApp.cpp)
 target_include_directories(server_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_app PUBLIC server_core server_styles server_devmon server_ipc
-                      server_link wx::gui)
+                      server_link tool_support wx::gui)
 
 add_executable(board-server ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(board-server PRIVATE server_app X11)

@@ -254,3 +254,5 @@ int CZynBoardWorkBase::DeviceStyleCode() { return m_pDev ? m_pDev->Style() : -1;
 bool CZynBoardWorkBase::IsSameDevice(const DeviceRecord& record) {
   return m_pDev && m_pDev->IsSameDevice(record);
 }
+
+std::string CZynBoardWorkBase::DevicePath() { return m_pDev ? m_pDev->Path() : std::string(); }

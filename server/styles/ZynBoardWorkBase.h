@@ -49,6 +49,7 @@ class CZynBoardWorkBase : public IWorkThread {
   void ReloadConversion() override;
   int DeviceStyleCode() override;
   bool IsSameDevice(const DeviceRecord& record) override;
+  std::string DevicePath() override;
   std::string StyleName() override { return m_StyleName; }
 
   // One pass of the read loop: read, then handle a full report or count a failure. Public so

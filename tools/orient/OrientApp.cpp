@@ -1,5 +1,7 @@
 #include "OrientApp.h"
 
+#include "ToolSupport.h"
+
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -28,32 +30,9 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
               cond.utf8_str().data(), msg.utf8_str().data());
 }
 
-// One attempt at the translations for lang; true when the catalog added last loaded.
-bool TryLanguage(wxLocale& locale, int lang) {
-  zlog::Trace("LogInfo", "ll %d", lang);
-  {
-    wxLogNull quiet;  // the system locale may not exist; the catalogs work without it
-    locale.Init(lang, wxLOCALE_LOAD_DEFAULT);
-  }
-  auto* translations = new wxTranslations;
-  wxTranslations::Set(translations);
-  translations->SetLanguage(static_cast<wxLanguage>(lang));
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix("LANG");
-  translations->AddStdCatalog();
-  if (translations->AddCatalog("BoardDriver")) return true;
-  zlog::Trace("LogInfo", "false ");
-  return translations->AddCatalog("en_US/BoardDriver");
-}
-
 }  // namespace
 
-void OrientApp::SetUpLocale() {
-  m_pLocale = std::make_unique<wxLocale>();
-  if (!TryLanguage(*m_pLocale, wxLocale::GetSystemLanguage())) {
-    m_pLocale = std::make_unique<wxLocale>();
-    TryLanguage(*m_pLocale, wxLANGUAGE_ENGLISH_US);
-  }
-}
+void OrientApp::SetUpLocale() { toolsupport::SetupLocale(m_pLocale, "ll "); }
 
 bool OrientApp::OnInit() {
   wxSetAssertHandler(LogAssert);

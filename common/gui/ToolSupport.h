@@ -1,4 +1,4 @@
-// Start-up pieces shared by penset-tool and sidekey-tool: working directory, assert handler,
+// Start-up pieces shared by the four programs: working directory, assert handler,
 // translations, the Ctrl+Alt+I information key and the single-instance message.
 #pragma once
 
