@@ -1,25 +1,17 @@
 // board-server: the board daemon.
 #include <X11/Xlib.h>
 #include <wx/app.h>
-#include <wx/debug.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "Log.h"
+#include "ToolSupport.h"
 #include "ZynBoardApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CZynBoardApp);
 
 namespace {
-
-// Debian's toolkit has asserts on; the default handler opens a modal dialog, which would freeze
-// the pointer. Log and carry on.
-void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-               const wxString& msg) {
-  zlog::Error("assertion \"%s\" failed in %s (%s:%d): %s", cond.utf8_str().data(),
-              func.utf8_str().data(), file.utf8_str().data(), line, msg.utf8_str().data());
-}
 
 bool DisplayAvailable() {
   Display* display = XOpenDisplay(nullptr);
@@ -38,6 +30,8 @@ int main(int argc, char** argv) {
             name ? name : "");
     return 1;
   }
-  wxSetAssertHandler(LogAssert);
+  // Debian's toolkit has asserts on; the default handler opens a modal dialog, which would
+  // freeze the pointer. Log and carry on.
+  toolsupport::InstallAssertHandler();
   return wxEntry(argc, argv);
 }

@@ -14,6 +14,7 @@
 
 #include "DeviceBase.h"
 #include "TempDir.h"
+#include "ToolSupport.h"
 #include "ZynBoardApp.h"
 
 namespace {
@@ -178,6 +179,16 @@ TEST_F(AppTest, StartsProgramsByPathOnlyWhenTheyExist) {
   App().PostAction(4);  // no "NotTouch_Run"
   Pump(300);
   EXPECT_NE(0, access(marker.c_str(), F_OK));
+}
+
+// Without the handler a failed assert opens a modal dialog and this test never ends.
+TEST_F(AppTest, AFailedAssertIsLoggedAndTheProgramCarriesOn) {
+  toolsupport::InstallAssertHandler();
+  bool carriedOn = false;
+  wxFAIL_MSG("deliberately failed assert");
+  carriedOn = true;
+  Pump(50);
+  EXPECT_TRUE(carriedOn);
 }
 
 }  // namespace
