@@ -1,0 +1,81 @@
+// A board pulled and plugged again and again: the daemon must come back each time and keep
+// nothing of the boards that are gone (descriptors, memory).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <string>
+
+#include "ChildProcess.h"
+#include "InstallTree.h"
+#include "Xvfb.h"
+
+namespace {
+
+int OpenFds(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return -1;
+  int n = 0;
+  while (struct dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') ++n;
+  closedir(dir);
+  return n;
+}
+
+long RssKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      long kib = 0;
+      in >> kib;
+      return kib;
+    }
+    in.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+TEST(PlugCycle, HundredReplugsLeaveNothingBehind) {
+  Xvfb x;
+  ASSERT_TRUE(x.Ok());
+  InstallTree tree;
+  std::string sock = tree.Home() + "/sim.sock";
+  ChildProcess sim({BOARD_SIM_BIN, sock});
+  ASSERT_NE(std::string::npos, sim.WaitFor("ready", 10000));
+  auto env = tree.Env();
+  env["DISPLAY"] = x.Display();
+  env["BOARD_SIM_SOCKET"] = sock;
+  ChildProcess server({BOARD_SERVER_BIN}, env);
+  ASSERT_NE(std::string::npos, sim.WaitFor("connected", 10000)) << server.Output();
+
+  const int kCycles = 100, kWarmUp = 5;
+  int fdsAfterWarmUp = 0;
+  long rssAfterWarmUp = 0;
+  size_t seen = 0;
+  for (int i = 0; i < kCycles; ++i) {
+    ASSERT_TRUE(sim.SendLine(i % 2 ? "plug serial" : "plug hid"));
+    seen = server.WaitFor("type 20", 15000, seen);
+    ASSERT_NE(std::string::npos, seen) << "cycle " << i << "\n" << server.Output();
+    ASSERT_TRUE(sim.SendLine("unplug"));
+    seen = server.WaitFor("CZynBoardApp::DestoryWorkThread", 15000, seen);
+    ASSERT_NE(std::string::npos, seen) << "cycle " << i << "\n" << server.Output();
+    if (i + 1 == kWarmUp) {
+      usleep(1500000);  // the local link closes a second after the removal
+      fdsAfterWarmUp = OpenFds(server.Pid());
+      rssAfterWarmUp = RssKiB(server.Pid());
+    }
+  }
+  usleep(1500000);
+  ASSERT_TRUE(server.Running());
+  EXPECT_EQ(fdsAfterWarmUp, OpenFds(server.Pid()));
+  long growth = RssKiB(server.Pid()) - rssAfterWarmUp;
+  EXPECT_LT(growth, 1024) << "RSS grew by " << growth << " KiB over " << kCycles - kWarmUp
+                          << " replugs";
+  EXPECT_EQ(kCycles, server.Count("type 20"));
+  EXPECT_EQ(0, server.Stop());
+}
+
+}  // namespace
