@@ -149,7 +149,7 @@ TEST_F(AppTest, RemovalOfAnotherDeviceLeavesTheBoardWorking) {
   other.m_strPath = "/dev/board2";
   auto start = Clock::now();
   EXPECT_FALSE(App().DestoryWorkThread(other));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(990));  // the specified pause
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(990));  // the pause before the link goes
   EXPECT_FALSE(work->stopped);
   EXPECT_TRUE(App().WorkCommand(4, 0));
   ASSERT_EQ(1u, work->commands.size());
