@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "BoardApp.h"
+#include "NullBoardApp.h"
 #include "DeviceBase.h"
 #include "DeviceRecord.h"
 
-class CFakeBoardApp : public IBoardApp {
+class CFakeBoardApp : public NullBoardApp {
  public:
   bool createResult = true;
   std::vector<int> createdStyles;
@@ -45,22 +45,7 @@ class CFakeBoardApp : public IBoardApp {
   }
   CDeviceBase* Device() { return m_pDevice.get(); }
 
-  void PostAction(int) override {}
-  void NotifyClient(const std::string&) override {}
-  void SendToWhiteboard(const char*, int) override {}
-  void UpdateLinkState(bool) override {}
-  void ReloadCalibration() override {}
-  bool ConnectDual(int) override { return false; }
-  void DisconnectDual() override {}
-  void SendDualPoint(int, int, int) override {}
-  void SimulateRemoval(const DeviceRecord&) override {}
-  void RescanCameras() override {}
   bool IsWorking() override { return Working(); }
-  int WorkStyleCode() override { return -1; }
-  std::string WorkStyleName() override { return std::string(); }
-  bool WorkCommand(int, int) override { return false; }
-  bool IsTimerRunning(int) override { return false; }
-  void StopTimer(int) override {}
 
  private:
   std::mutex m_Mutex;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "BoardApp.h"
+#include "NullBoardApp.h"
 #include "ConfigXML.h"
 #include "Globals.h"
 #include "TempDir.h"
@@ -18,10 +18,8 @@
 namespace {
 
 // Records what the side keys ask of the application; the side-key timer is fired by hand.
-class FakeApp : public IBoardApp {
+class FakeApp : public NullBoardApp {
  public:
-  bool CreateWorkThread(int, CDeviceBase*) override { return false; }
-  bool DestoryWorkThread(const DeviceRecord&) override { return false; }
   void PostAction(int kind) override {
     posts.push_back(kind);
     if (kind == 3) {
@@ -31,15 +29,7 @@ class FakeApp : public IBoardApp {
         running = true;
     }
   }
-  void NotifyClient(const std::string&) override {}
   void SendToWhiteboard(const char* text, int length) override { sends.emplace_back(text, length); }
-  void UpdateLinkState(bool) override {}
-  void ReloadCalibration() override {}
-  bool ConnectDual(int) override { return false; }
-  void DisconnectDual() override {}
-  void SendDualPoint(int, int, int) override {}
-  void SimulateRemoval(const DeviceRecord&) override {}
-  void RescanCameras() override {}
   bool IsWorking() override { return true; }
   int WorkStyleCode() override { return 20; }
   std::string WorkStyleName() override { return "ZynBoardWorkETPD"; }

@@ -10,26 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "BoardApp.h"
+#include "NullBoardApp.h"
 #include "Globals.h"
 
 namespace {
 
 // Records the work-thread commands the link issues.
-class FakeApp : public IBoardApp {
+class FakeApp : public NullBoardApp {
  public:
-  bool CreateWorkThread(int, CDeviceBase*) override { return false; }
-  bool DestoryWorkThread(const DeviceRecord&) override { return false; }
-  void PostAction(int) override {}
-  void NotifyClient(const std::string&) override {}
-  void SendToWhiteboard(const char*, int) override {}
-  void UpdateLinkState(bool) override {}
-  void ReloadCalibration() override {}
-  bool ConnectDual(int) override { return false; }
-  void DisconnectDual() override {}
-  void SendDualPoint(int, int, int) override {}
-  void SimulateRemoval(const DeviceRecord&) override {}
-  void RescanCameras() override {}
   bool IsWorking() override { return working; }
   int WorkStyleCode() override { return working ? 20 : -1; }
   std::string WorkStyleName() override { return working ? "ZynBoardWorkETPD" : ""; }
@@ -38,8 +26,6 @@ class FakeApp : public IBoardApp {
     commands.emplace_back(number, value);
     return true;
   }
-  bool IsTimerRunning(int) override { return false; }
-  void StopTimer(int) override {}
 
   bool working = true;
   std::vector<std::pair<int, int>> commands;

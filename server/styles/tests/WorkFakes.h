@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BoardApp.h"
+#include "NullBoardApp.h"
 #include "DeviceBase.h"
 #include "MouseCtrlBase.h"
 
@@ -93,7 +93,7 @@ class RecordingMouse : public CMouseCtrlBase {
   std::vector<std::string>* m_Log;
 };
 
-class FakeApp : public IBoardApp {
+class FakeApp : public NullBoardApp {
  public:
   FakeApp() { SetBoardApp(this); }
   ~FakeApp() override { SetBoardApp(nullptr); }
@@ -102,7 +102,6 @@ class FakeApp : public IBoardApp {
     delete d;
     return false;
   }
-  bool DestoryWorkThread(const DeviceRecord&) override { return false; }
   void PostAction(int kind) override {
     Add("post " + std::to_string(kind));
     if (kind == 3) sideKeyTimer = true;
@@ -121,12 +120,9 @@ class FakeApp : public IBoardApp {
   void SendDualPoint(int code, int x, int y) override {
     Add("dual " + std::to_string(code) + " " + std::to_string(x) + " " + std::to_string(y));
   }
-  void SimulateRemoval(const DeviceRecord&) override {}
-  void RescanCameras() override {}
   bool IsWorking() override { return true; }
   int WorkStyleCode() override { return 20; }
   std::string WorkStyleName() override { return "ZynBoardWorkETPD"; }
-  bool WorkCommand(int, int) override { return false; }
   bool IsTimerRunning(int id) override { return id == kSideKeyTimerId && sideKeyTimer; }
   void StopTimer(int id) override {
     if (id == kSideKeyTimerId) sideKeyTimer = false;
