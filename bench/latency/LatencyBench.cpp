@@ -108,12 +108,14 @@ std::string StartXvfb(pid_t* pid) {
     _exit(127);
   }
   close(fds[1]);
-  char buf[32] = {0};
+  // Up to the line end: Xvfb dies of SIGPIPE if the pipe closes before it wrote that.
+  std::string num;
   pollfd p = {fds[0], POLLIN, 0};
-  ssize_t n = poll(&p, 1, 20000) > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+  char c = 0;
+  while (c != '\n' && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1)
+    if (c >= '0' && c <= '9') num += c;
   close(fds[0]);
-  if (n <= 0) return "";
-  return ":" + std::to_string(atoi(buf));
+  return c == '\n' && !num.empty() ? ":" + num : "";
 }
 
 // Raw motion events as the X server delivers them to a client.
