@@ -87,7 +87,7 @@ class PenBoard : public ::testing::Test {
     app.reset(new UdpPeer(kWhiteboardPort));
     ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
     pointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(pointer->Ok());
+    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
   }
 
   void WriteRecord(const Raw (&points)[4]) {
@@ -348,6 +348,7 @@ struct FrameKeyCase {
   const char* ids;
   bool hasKeys;
 };
+void PrintTo(const FrameKeyCase& c, std::ostream* out) { *out << c.ids; }
 
 class PenBoardFrameKey : public PenBoard, public ::testing::WithParamInterface<FrameKeyCase> {};
 

@@ -23,6 +23,8 @@ class PointerLog {
   // Starts xi2-observer on `display`; Ok() once it is selecting events.
   explicit PointerLog(const std::string& display, int timeoutMs = 10000);
   bool Ok() const { return m_bReady; }
+  // What the observer printed (for failure messages).
+  std::string Output() { return m_pObserver->Output(); }
 
   std::vector<PointerEvent> Events();
   // Index of the next event to come: events from here on happened after this call.
