@@ -25,7 +25,9 @@ if [ -z "${DEMO_INNER:-}" ]; then
   fi
   say "building what the demo needs"
   cmake --build "$build" -j2 --target board-server board-sim pen-canvas xshot stage >/dev/null
-  if pgrep -x board-server >/dev/null; then
+  # The server's single-instance lock holds the PID of a running server.
+  lock_pid=$(cat /tmp/CZynBoardAppETP 2>/dev/null || true)
+  if [ -n "$lock_pid" ] && kill -0 "$lock_pid" 2>/dev/null; then
     say "a board-server is already running; only one may run at a time"
     exit 1
   fi
