@@ -61,6 +61,10 @@ bool CMouseCtrlBase::LoadSettings(const std::string& configPath) {
     config.GetString(style, kConstants, "RC2", text);
     s.fRC2 = ParseWeight(text);
     config.Close();
+  } else {
+    // No file to read: the pointer follows the pen exactly. Weights of 0 would pin every moving
+    // touch to the screen corner.
+    s.fRC1 = 1;
   }
   SetSettings(s);
   return loaded;

@@ -120,6 +120,7 @@ void CZynBoardWorkBase::ReadOnce() {
       if (app) app->UpdateLinkState(true);
       m_bConnected = true;
     }
+    if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync();
     if (CheckData() && ParseData()) Dispatch(GetDataType());
     m_nFailures = 0;
     return;
@@ -135,6 +136,19 @@ void CZynBoardWorkBase::ReadOnce() {
     m_bConnected = false;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     ReleaseAll();
+  }
+}
+
+// A serial line that lost or split bytes would keep every later report out of step until the
+// board pauses. Find where the next report starts inside the rejected one and read only the
+// bytes it lacks, so the stream is back in step at once.
+void CZynBoardWorkBase::Resync() {
+  for (int k = 1; k < m_nBufLen; ++k) {
+    if (m_pBuf[k] != 0xEE && m_pBuf[k] != 0xAA) continue;
+    memmove(m_pBuf, m_pBuf + k, static_cast<size_t>(m_nBufLen - k));
+    memset(m_pBuf + m_nBufLen - k, 0, static_cast<size_t>(k));
+    if (ReadData(m_pBuf + m_nBufLen - k, k) != k) memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    return;
   }
 }
 

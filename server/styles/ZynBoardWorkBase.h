@@ -114,6 +114,7 @@ class CZynBoardWorkBase : public IWorkThread {
 
  private:
   void Entry();
+  void Resync();
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
 

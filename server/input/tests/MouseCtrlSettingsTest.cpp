@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"OutOfRange", "<Constants RC1=\"1e300\" RC2=\"-inf\"/>", Make(0, 0, 0, 0)}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
-TEST(MouseCtrlSettings, MissingFileLeavesEverythingZero) {
+// No file: no long press, and the pointer follows the touch exactly (not pinned to 0, 0).
+TEST(MouseCtrlSettings, MissingFileFollowsTheTouch) {
   CConfigXML::SetOpenRetry(1, 0);
   TempDir dir;
   CMouseCtrlRecorder mouse("ZynBoardWorkTest");
@@ -72,7 +73,7 @@ TEST(MouseCtrlSettings, MissingFileLeavesEverythingZero) {
   MouseSettings s = mouse.GetSettings();
   EXPECT_EQ(s.nLimitCount, 0);
   EXPECT_EQ(s.nLimitMove, 0);
-  EXPECT_EQ(s.fRC1, 0);
+  EXPECT_EQ(s.fRC1, 1);
   EXPECT_EQ(s.fRC2, 0);
   CConfigXML::SetOpenRetry(15, 200);
 }

@@ -24,16 +24,14 @@ Xvfb::Xvfb(int width, int height) {
     _exit(127);
   }
   close(fds[1]);
+  // Xvfb writes the number and the line end separately, and dies of SIGPIPE if the pipe is
+  // closed in between: read up to the line end.
+  std::string num;
   struct pollfd p = {fds[0], POLLIN, 0};
-  char buf[32] = {0};
-  if (poll(&p, 1, 20000) > 0) {
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    if (n > 0) {
-      std::string num(buf, static_cast<size_t>(n));
-      while (!num.empty() && (num.back() == '\n' || num.back() == ' ')) num.pop_back();
-      if (!num.empty()) m_Display = ":" + num;
-    }
-  }
+  char c = 0;
+  while (c != '\n' && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1)
+    if (c >= '0' && c <= '9') num += c;
+  if (c == '\n' && !num.empty()) m_Display = ":" + num;
   close(fds[0]);
 }
 

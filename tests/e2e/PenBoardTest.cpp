@@ -1,0 +1,552 @@
+// A pen board as a user meets it: board-server on a private X server takes a simulated ETPD board
+// (board-sim, or the in-process SimBoardPeer where the board must fall silent), and a fake
+// whiteboard application listens on the local link. What counts is what the X server and the
+// whiteboard application see.
+#include <gtest/gtest.h>
+
+#include <X11/X.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "EtpdReport.h"
+#include "InstallTree.h"
+#include "PointerLog.h"
+#include "SimBoardPeer.h"
+#include "Sockets.h"
+#include "XPointer.h"
+#include "Xvfb.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kWhiteboardPort = 10000;
+constexpr int kLinkPort = 9999;
+const char* const kStyle = "ZynBoardWorkETPD";
+const std::string kConnect = "#Zyn@Connect@StyleETPD";
+const std::string kIsStart = "#Zyn@IsStart";
+const std::string kDisConnect = "#Zyn@DisConnect@StyleETPD";
+
+struct Raw {
+  int x, y;
+};
+struct Pixel {
+  int x, y;
+  bool operator==(const Pixel& o) const { return x == o.x && y == o.y; }
+};
+std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << "(" << p.x << ", " << p.y << ")"; }
+
+// A 4-point calibration record that is not the shipped one: the board's corners 2000/14000 (x)
+// and 3000/13000 (y) lie under the outer targets, in target order (column-major).
+const Raw kRecord[4] = {{2000, 3000}, {2000, 13000}, {14000, 3000}, {14000, 13000}};
+
+// Target position of grid column/row i of n along a screen side, as the targets are laid out.
+int Target(int side, int i, int n) { return static_cast<int>(side * 0.92 / (n - 1) * i + side * 0.04); }
+
+// Integer part, plus one when the dropped fraction exceeds one half.
+int RoundPixel(double v) {
+  double whole = std::trunc(v);
+  return static_cast<int>(whole) + (v - whole > 0.5 ? 1 : 0);
+}
+
+// Where a raw point lands under kRecord: inside its rectangle the mapping is linear on each axis.
+Pixel Expected(Raw r) {
+  const double x0 = Target(kWidth, 0, 2), x1 = Target(kWidth, 1, 2);
+  const double y0 = Target(kHeight, 0, 2), y1 = Target(kHeight, 1, 2);
+  return {RoundPixel(x0 + (r.x - kRecord[0].x) * (x1 - x0) / (kRecord[2].x - kRecord[0].x)),
+          RoundPixel(y0 + (r.y - kRecord[0].y) * (y1 - y0) / (kRecord[1].y - kRecord[0].y))};
+}
+
+std::string Pair(Raw r) {
+  char text[64];
+  snprintf(text, sizeof text, "(%f,%f)", static_cast<double>(r.x), static_cast<double>(r.y));
+  return text;
+}
+
+std::vector<uint8_t> Touch(Raw r, uint8_t pen = etpd::kPen1) { return etpd::Report(pen, etpd::kTouch, r.x, r.y); }
+std::vector<uint8_t> Lift(Raw r, uint8_t pen = etpd::kPen1) { return etpd::Report(pen, etpd::kUp, r.x, r.y); }
+
+// A stroke off the calibration points, with fractions well away from one half.
+const std::vector<Raw> kStroke = {{4100, 5100}, {5300, 6200}, {7700, 8300}, {9900, 11100}, {12700, 12300}};
+
+class PenBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x.Ok());
+    port = FreeTcpPort();
+    ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
+    app.reset(new UdpPeer(kWhiteboardPort));
+    ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
+    pointer.reset(new PointerLog(x.Display()));
+    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+  }
+
+  void WriteRecord(const Raw (&points)[4]) {
+    ASSERT_TRUE(tree.Set(kStyle, "coordinate", "dotNum", "4"));
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(tree.Set(kStyle, "coordinate", "dot" + std::to_string(i), Pair(points[i])));
+  }
+
+  std::string SimSocket() const { return tree.Home() + "/board.sock"; }
+
+  std::map<std::string, std::string> ServerEnv() const {
+    auto env = tree.Env();
+    env["DISPLAY"] = x.Display();
+    env["BOARD_SIM_SOCKET"] = SimSocket();
+    return env;
+  }
+
+  // board-sim plays the board.
+  void StartWithBoardSim() {
+    sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
+    ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
+    server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
+    ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
+  }
+
+  // Plugs a board in and waits until the whiteboard application has heard of it.
+  void Plug(const std::string& kind, const std::string& ids = "E5 A5") {
+    ASSERT_TRUE(sim->SendLine("plug " + kind + " " + ids));
+    ExpectArrival();
+  }
+
+  void ExpectArrival(int timeoutMs = 15000) {
+    std::string first = app->Receive(timeoutMs);
+    EXPECT_EQ(kConnect, first) << Diagnostics();
+    EXPECT_EQ(kIsStart, app->Receive(2000)) << Diagnostics();
+  }
+
+  void Send(const std::vector<uint8_t>& report) { ASSERT_TRUE(sim->SendLine(etpd::SimLine(report))); }
+  // Pauses between reports are kept here, so what the test does next happens after them.
+  static void Wait(int ms) { usleep(ms * 1000); }
+
+  // A pen-1 stroke through `points`, one report every `gapMs`, then the lift.
+  void Stroke(const std::vector<Raw>& points, int gapMs = 30) {
+    for (const Raw& p : points) {
+      Send(Touch(p));
+      Wait(gapMs);
+    }
+    Send(Lift(points.back()));
+  }
+
+  // Draws a short stroke and checks it: the first event from `from` on is its motion, and it
+  // ends with button 1 up. Proves that nothing sent before it touched the pointer. Each call
+  // uses a new place, since a motion to where the pointer already is may go unreported.
+  void ExpectStrokeFirst(size_t from) {
+    const Raw at = {6100 + 450 * (m_nSentinels % 10), 7100 + 350 * (m_nSentinels % 7)};
+    ++m_nSentinels;
+    Pixel p = Expected(at);
+    Stroke({at});
+    int i = pointer->WaitButton(PointerEvent::kRelease, 1, 10000, from);
+    ASSERT_GE(i, 0) << Diagnostics(from);
+    std::vector<PointerEvent> events = pointer->Events();
+    ASSERT_GT(events.size(), from);
+    EXPECT_EQ(PointerEvent::kMotion, events[from].kind) << Diagnostics(from);
+    EXPECT_EQ(p, (Pixel{events[from].x, events[from].y})) << Diagnostics(from);
+    EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
+  }
+
+  std::string Diagnostics(size_t from = 0) {
+    std::string text = "pointer events:\n" + pointer->Describe(from);
+    text += "link datagrams:";
+    for (const std::string& d : app->Seen()) text += " [" + d + "]";
+    if (server) text += "\nserver output (tail):\n" + Tail(server->Output());
+    return text;
+  }
+
+  static std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
+
+  PointerState Pointer() { return QueryPointer(x.Display()); }
+
+  // Takes in what the whiteboard application has been sent, until the link is quiet.
+  void DrainLink(int quietMs = 300) {
+    while (!app->Receive(quietMs).empty()) {
+    }
+  }
+  int Datagrams(const std::string& text) {
+    int n = 0;
+    for (const std::string& d : app->Seen()) n += d == text;
+    return n;
+  }
+
+  // Polls the X server until button 1 is up; false if it stays down.
+  bool Button1ComesUp(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      PointerState s = Pointer();
+      if (s.ok && !(s.mask & Button1Mask)) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+
+  int m_nSentinels = 0;
+  Xvfb x{kWidth, kHeight};
+  InstallTree tree;
+  int port = 0;
+  std::unique_ptr<UdpPeer> app;
+  std::unique_ptr<PointerLog> pointer;
+  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<ChildProcess> server;
+};
+
+class PenBoardOverLink : public PenBoard, public ::testing::WithParamInterface<std::string> {};
+
+// The configured calibration decides where the pointer goes; button 1 goes down once, up once.
+TEST_P(PenBoardOverLink, StrokeLandsOnCalibratedPixels) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug(GetParam());
+  size_t mark = pointer->Mark();
+  for (size_t i = 0; i < kStroke.size(); ++i) {
+    Send(Touch(kStroke[i]));
+    Pixel want = Expected(kStroke[i]);
+    ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 5000, mark), 0)
+        << "point " << i << " expected at " << want.x << "," << want.y << "\n" << Diagnostics(mark);
+    PointerState held = Pointer();
+    EXPECT_TRUE(held.mask & Button1Mask) << "button 1 not held at point " << i;
+    EXPECT_EQ(want, (Pixel{held.x, held.y}));
+  }
+  Send(Lift(kStroke.back()));
+  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
+  usleep(200000);
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 3, mark)) << Diagnostics(mark);
+  PointerState after = Pointer();
+  EXPECT_FALSE(after.mask & Button1Mask);
+  EXPECT_EQ(Expected(kStroke.back()), (Pixel{after.x, after.y})) << "the lift moved the pointer";
+}
+
+// Unplugged in the middle of a stroke: the X server must not keep button 1 pressed.
+TEST_P(PenBoardOverLink, UnplugInMidStrokeReleasesTheButton) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug(GetParam());
+  size_t mark = pointer->Mark();
+  Send(Touch(kStroke[0]));
+  Send(Touch(kStroke[1]));
+  Pixel last = Expected(kStroke[1]);
+  ASSERT_GE(pointer->WaitMotionTo(last.x, last.y, 5000, mark), 0) << Diagnostics(mark);
+  ASSERT_TRUE(Pointer().mask & Button1Mask);
+  ASSERT_TRUE(sim->SendLine("unplug"));
+  EXPECT_TRUE(app->WaitFor(kDisConnect, 10000)) << Diagnostics(mark);
+  EXPECT_TRUE(Button1ComesUp(5000)) << Diagnostics(mark);
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+}
+
+// Reports a board must not act on: each is followed by a good stroke, which must be the first
+// thing the X server sees, so the bad one neither moved nor clicked, nor spoiled what came next.
+TEST_P(PenBoardOverLink, BadReportsHaveNoPointerEffect) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug(GetParam());
+  std::vector<uint8_t> touch = Touch({3100, 4100});
+  std::vector<uint8_t> badCheck = touch;
+  badCheck[7] ^= 0x01;
+  std::vector<uint8_t> badHeader = touch;
+  badHeader[0] = 0xEF;
+  badHeader = etpd::WithCheck(badHeader);
+  std::vector<uint8_t> secondHeader = touch;
+  secondHeader[0] = 0x00;
+  secondHeader = etpd::WithCheck(secondHeader);
+  std::vector<uint8_t> unknownStatus = touch;
+  unknownStatus[2] = 0x90;
+  unknownStatus = etpd::WithCheck(unknownStatus);
+  std::vector<uint8_t> cut(touch.begin(), touch.begin() + 5);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int pauseMs;  // silence after it, before the good stroke
+  } cases[] = {
+      {"bad check byte", badCheck, 0},
+      {"header EF", badHeader, 0},
+      {"header 00", secondHeader, 0},
+      {"unknown status 90", unknownStatus, 0},
+      {"cut short, then silence", cut, 800},
+      {"cut short, next report at once", cut, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t mark = pointer->Mark();
+    Send(c.bytes);
+    if (c.pauseMs) Wait(c.pauseMs);
+    ExpectStrokeFirst(mark);
+    Wait(100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HidAndSerial, PenBoardOverLink, ::testing::Values("hid", "serial"));
+
+// The whiteboard application hears of arrival and removal, and again after a replug.
+TEST_F(PenBoard, LinkAnnouncesArrivalRemovalAndReplug) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Plug("hid");
+    ExpectStrokeFirst(pointer->Mark());
+    ASSERT_TRUE(sim->SendLine("unplug"));
+    EXPECT_EQ(kDisConnect, app->Receive(10000)) << Diagnostics();
+    // The link closes a second after the removal; the next plug opens it again.
+    usleep(1500000);
+  }
+}
+
+// The board repeats the front-button report while it is held: one click per press.
+TEST_F(PenBoard, HeldFrontButtonClicksOncePerPress) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  const Raw at = {8100, 8100};
+  size_t mark = pointer->Mark();
+  for (int press = 0; press < 2; ++press) {
+    for (int i = 0; i < 10; ++i) {
+      Send(etpd::Report(etpd::kPen1, etpd::kFront, at.x, at.y));
+      Wait(20);
+    }
+    Send(Lift(at));
+    // Apart by more than the double-press time.
+    Wait(700);
+  }
+  // A second pen's front button does nothing.
+  Send(etpd::Report(etpd::kPen2, etpd::kFront, at.x, at.y));
+  Wait(200);
+  ASSERT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 2, 5000, mark)) << Diagnostics(mark);
+  ExpectStrokeFirst(pointer->Mark());
+  // The two clicks, then the sentinel stroke's press.
+  EXPECT_EQ(3, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  EXPECT_EQ(3, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+  // The default front code goes to the whiteboard application at each press.
+  DrainLink();
+  EXPECT_EQ(2, Datagrams("elfc")) << Diagnostics(mark);
+}
+
+// While the whiteboard application runs, the front button asks it first ("bard"); without an
+// answer the click still happens.
+TEST_F(PenBoard, FrontButtonAsksARunningWhiteboardFirst) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@Start"));
+  EXPECT_EQ(kConnect, app->Receive(5000)) << Diagnostics();
+  size_t mark = pointer->Mark();
+  Send(etpd::Report(etpd::kPen1, etpd::kFront, 8100, 8100));
+  EXPECT_TRUE(app->WaitFor("bard", 5000)) << Diagnostics(mark);
+  EXPECT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
+}
+
+struct FrameKeyCase {
+  const char* ids;
+  bool hasKeys;
+};
+void PrintTo(const FrameKeyCase& c, std::ostream* out) { *out << c.ids; }
+
+class PenBoardFrameKey : public PenBoard, public ::testing::WithParamInterface<FrameKeyCase> {};
+
+// Key code FA is the frame key "anew": after its pending time it reaches the whiteboard
+// application, but only from a board that has frame keys.
+TEST_P(PenBoardFrameKey, AnewKeyOnlyFromABoardWithKeys) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid", GetParam().ids);
+  size_t mark = pointer->Mark();
+  auto sent = std::chrono::steady_clock::now();
+  Send(etpd::WithCheck({etpd::kPen1, 0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  std::string got = app->Receive(2000);
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - sent).count();
+  if (GetParam().hasKeys) {
+    EXPECT_EQ("anew", got) << Diagnostics(mark);
+    // Held back for the double-press time first (a lower bound: nothing can make it early).
+    EXPECT_GE(waited, 450);
+  } else {
+    EXPECT_EQ("", got) << Diagnostics(mark);
+  }
+  ExpectStrokeFirst(mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutKeys, PenBoardFrameKey,
+                         ::testing::Values(FrameKeyCase{"E5 A5", true}, FrameKeyCase{"E5 AF", false}));
+
+// In dual mode the second pen drives the whiteboard application's second pointer over TCP; the
+// system pointer stays where it is.
+TEST_F(PenBoard, DualModeSendsTheSecondPenToTheApplication) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  TcpListener second;
+  ASSERT_GT(second.Port(), 0);
+  ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(second.Port())));
+  ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
+  size_t mark = pointer->Mark();
+  const std::vector<Raw> path = {kStroke[0], kStroke[1], kStroke[2]};
+  for (const Raw& p : path) Send(Touch(p, etpd::kPen2));
+  Send(Lift(path.back(), etpd::kPen2));
+  struct Record {
+    int code;
+    Raw raw;
+  } want[] = {{1, path[0]}, {0, path[0]}, {1, path[1]}, {1, path[2]}, {2, path[2]}};
+  for (const Record& r : want) {
+    std::string bytes = second.ReadExactly(20, 5000);
+    ASSERT_EQ(20u, bytes.size()) << Diagnostics(mark);
+    int32_t v[5];
+    memcpy(v, bytes.data(), sizeof v);  // little-endian host
+    Pixel p = Expected(r.raw);
+    EXPECT_EQ(-1, v[0]);
+    EXPECT_EQ(-1, v[1]);
+    EXPECT_EQ(r.code, v[2]);
+    EXPECT_EQ(p, (Pixel{v[3], v[4]})) << "code " << r.code;
+  }
+  // The first pen still drives the system pointer, and is the first thing it saw.
+  ExpectStrokeFirst(mark);
+}
+
+// A calibration run started over the control channel collects one trimmed average per target,
+// stores them, and the conversion uses them from then on.
+TEST_F(PenBoard, CalibrationRunStoresItsPoints) {
+  StartWithBoardSim();  // the shipped record: raw range over the whole screen
+  Plug("hid");
+  ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "Orient", "4"});
+  ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
+  size_t mark = pointer->Mark();
+  for (int target = 0; target < 4; ++target) {
+    const Raw base = kRecord[target];
+    // 8 reports skipped, 10 averaged without their largest and smallest, one completes.
+    for (int i = 0; i < 8; ++i) Send(Touch({base.x + 500, base.y + 500}));
+    for (int i = 0; i < 10; ++i) Send(Touch(i == 4 ? Raw{base.x + 300, base.y + 300} : base));
+    Send(Touch(base));
+    Send(Lift(base));
+    std::string advise = "advise 4\n";
+    size_t seen = 0;
+    for (int k = 0; k <= target; ++k) {
+      seen = tool.WaitFor(advise, 10000, seen);
+      ASSERT_NE(std::string::npos, seen) << "target " << target << "\n" << tool.Output() << Diagnostics();
+    }
+  }
+  tool.Stop();
+  // The last target's touch ends the run: the record is written and the pointer is put where the
+  // pen was, without a press.
+  Pixel corner = Expected(kRecord[3]);
+  ASSERT_GE(pointer->WaitMotionTo(corner.x, corner.y, 10000, mark), 0) << Diagnostics(mark);
+  EXPECT_EQ("4", tree.Get(kStyle, "coordinate", "dotNum"));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Pair(kRecord[i]), tree.Get(kStyle, "coordinate", "dot" + std::to_string(i))) << i;
+  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  // Back in normal mode, with the new record.
+  usleep(300000);
+  ExpectStrokeFirst(pointer->Mark());
+}
+
+// A board that floods reports faster than 1 kHz for ten seconds: the daemon keeps answering, the
+// last position and the lift are not lost, and a later stroke works.
+TEST_F(PenBoard, FloodingBoardLeavesTheDaemonResponsive) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  size_t mark = pointer->Mark();
+  const int kBatch = 16, kBatchMs = 10;  // 1.6 kHz
+  auto start = std::chrono::steady_clock::now();
+  int sent = 0;
+  bool answered = false, penset = false;
+  std::unique_ptr<ChildProcess> tool;
+  Raw last = {0, 0};
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::string lines;
+    for (int i = 0; i < kBatch; ++i, ++sent) {
+      last = {3000 + (sent * 37) % 10000, 4000 + (sent * 53) % 8000};
+      lines += etpd::SimLine(Touch(last)) + (i + 1 < kBatch ? "\n" : "");
+    }
+    ASSERT_TRUE(sim->SendLine(lines));
+    // Half-way: the local link and the control channel must answer.
+    if (!tool && std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+      ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@Start"));
+      tool.reset(new ChildProcess({IPC_PROBE_BIN, std::to_string(port), "PENSET", "PENSET"}));
+    }
+    usleep(kBatchMs * 1000);
+  }
+  Send(Lift(last));
+  if (tool) {
+    answered = app->WaitFor(kConnect, 10000);
+    penset = tool->WaitFor("start 1\n", 10000) != std::string::npos;
+    tool->Stop();
+  }
+  EXPECT_TRUE(answered) << "the local link did not answer during the flood";
+  EXPECT_TRUE(penset) << "the control channel did not answer during the flood";
+  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 20000, mark), 0) << Diagnostics(mark);
+  ASSERT_TRUE(Button1ComesUp(2000));
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark));
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark));
+  PointerState after = Pointer();
+  EXPECT_EQ(Expected(last), (Pixel{after.x, after.y})) << "the last position was lost";
+  std::printf("[ flood    ] %d reports in 10 s, %d motions seen\n", sent,
+              pointer->Count(PointerEvent::kMotion, 0, mark));
+  ExpectStrokeFirst(pointer->Mark());
+  EXPECT_TRUE(server->Running());
+}
+
+// A board that falls silent (no reports, no answer to the start command) is declared lost once,
+// and present again at its next report.
+TEST_F(PenBoard, SilentBoardIsLostOnceAndFoundAgain) {
+  WriteRecord(kRecord);
+  SimBoardPeer board(SimSocket());
+  ASSERT_TRUE(board.Ok());
+  server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
+  ASSERT_TRUE(board.WaitConnected(15000)) << server->Output();
+  ASSERT_TRUE(board.Plug("hid"));
+  ExpectArrival();
+  // From now on the board neither reports nor answers.
+  board.SetAnswering(false);
+  const int starts = board.StartCommands();
+  // Nine failed reads of 500 ms, with the start command sent again from the fourth on.
+  EXPECT_EQ(kDisConnect, app->Receive(10000)) << Diagnostics();
+  EXPECT_GE(board.StartCommands() - starts, 3);
+  EXPECT_EQ("", app->Receive(3000)) << "lost twice: " << Diagnostics();
+  size_t mark = pointer->Mark();
+  ASSERT_GT(board.Report(Touch({8100, 8100})), 0);
+  ASSERT_GT(board.Report(Lift({8100, 8100})), 0);
+  ExpectArrival(5000);
+  EXPECT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
+  EXPECT_EQ("", app->Receive(1000)) << Diagnostics();
+}
+
+// The configuration file is unreadable when the board arrives: the daemon survives and the board
+// works with the defaults (the board's raw range over the whole screen).
+TEST_F(PenBoard, UnreadableConfigurationAtArrivalFallsBackToDefaults) {
+  StartWithBoardSim();
+  ASSERT_NE(std::string::npos, server->WaitFor("port ", 10000));
+  {
+    FILE* f = fopen(tree.ConfigPath().c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("<BoardDriver><Global>garbage", f);
+    fclose(f);
+  }
+  // Every read of the file retries for a while before giving up.
+  ASSERT_TRUE(sim->SendLine("plug hid E5 A5"));
+  ExpectArrival(120000);
+  size_t mark = pointer->Mark();
+  const std::vector<Raw> path = {{4097, 4097}, {8193, 12289}};
+  for (const Raw& p : path) {
+    Send(Touch(p));
+    Wait(30);
+  }
+  Send(Lift(path.back()));
+  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 60000, mark), 0) << Diagnostics(mark);
+  for (const Raw& p : path) {
+    const Pixel want = {RoundPixel((p.x - 1) * (kWidth - 1) / 16383.0),
+                        RoundPixel((p.y - 1) * (kHeight - 1) / 16383.0)};
+    EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 1000, mark), 0)
+        << want.x << "," << want.y << "\n" << Diagnostics(mark);
+  }
+  EXPECT_TRUE(server->Running());
+}
+
+}  // namespace
