@@ -13,11 +13,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Board Driver")
 set(CPACK_PACKAGE_CONTACT "Board Driver maintainers <root@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Driver for Tavix interactive whiteboards")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Driver for Tavix interactive whiteboards
- board-server finds a plugged-in whiteboard (USB HID or CP210x serial), turns pen touches
- into pointer events of the X desktop and runs pen buttons and soft keys. orient-tool
- calibrates the board, penset-tool sets the pen buttons, sidekey-tool the soft keys.
- The daemon starts with every graphical session; the calibration belongs to the machine.")
+# The summary above is the first line; these are the lines below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "board-server finds a plugged-in whiteboard (USB HID or CP210x serial), turns pen
+touches into pointer events of the X desktop and runs pen buttons and soft keys.
+orient-tool calibrates the board, penset-tool sets the pen buttons, sidekey-tool the
+soft keys. The daemon starts with every graphical session; the calibration belongs
+to the machine.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Absolute destinations (the data folder, /etc/xdg) must land in the package, not in the system.

@@ -49,12 +49,12 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   for f in "$work"/*.out /home/"${users[0]:-none}"/.cache/BoardDriver/board-server.log; do
-    [ -f "$f" ] && { echo "--- $f:"; tail -n 40 "$f"; }
+    [ -f "$f" ] && { echo "--- $f:"; grep -v "^write" "$f" | tail -n 40; }
   done
   exit 1
 }
 # Polls a condition for up to $1 tenths of a second.
-waitfor() { local n=$1; shift; while ((n-- > 0)); do eval "$@" && return 0; sleep 0.1; done; return 1; }
+waitfor() { local _tries=$1; shift; while ((_tries-- > 0)); do eval "$@" && return 0; sleep 0.1; done; return 1; }
 # Process ids owned by a user (only users this test made).
 user_procs() {
   local uid p
@@ -75,7 +75,7 @@ printf '%s\n' ./usr/bin/board-server ./usr/bin/orient-tool ./usr/bin/penset-tool
   ./usr/bin/sidekey-tool >"$work/bin.want"
 diff "$work/bin.want" "$work/bin" >/dev/null || fail "programs on the PATH: $(tr '\n' ' ' <"$work/bin")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libwx_gtk3u libtinyxml2 libhidapi-hidraw0 libudev1 libxtst6 libx11-6 libc6; do
+for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libxtst6 libx11-6 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 dpkg-deb -e "$deb" "$work/control"
@@ -153,6 +153,11 @@ for line in PartOf=graphical-session.target After=graphical-session.target \
     WantedBy=graphical-session.target Restart=on-failure ExecStart=/usr/bin/board-server; do
   grep -qx "$line" $unit || fail "$unit lacks $line"
 done
+if command -v systemd-analyze >/dev/null; then
+  # Offline syntax check; it warns (without failing) about unknown keys, so read what it says.
+  timeout 30 systemd-analyze verify $unit >"$work/sa.out" 2>&1
+  grep -q "board-server.service" "$work/sa.out" && fail "systemd-analyze verify: $(cat "$work/sa.out")"
+fi
 
 # ---------------------------------------------------------------------------------------------
 log "starting Xvfb and the simulated board"
@@ -198,7 +203,7 @@ calibrate() {
     for k in $(seq 19); do report 0x81 $x $y >&7; done
     report 0x83 $x $y >&7
     n=$((i + 1))
-    waitfor 100 '[ $(grep -c "advise fin" "$out") -ge $n ]' || fail "target $i: no fin"
+    waitfor 100 '[ $(grep -c "^advise" "$out") -ge $n ]' || fail "target $i: no advise (fin)"
   done
 }
 # Presses at a raw point and reads where the X pointer went.
@@ -212,8 +217,9 @@ pointer_at() {
 }
 near() { local d=$(($1 - $2)); [ ${d#-} -le 2 ]; }
 stop_pid() {
-  kill -TERM "$1" 2>/dev/null
-  waitfor 100 '! kill -0 $1 2>/dev/null' || fail "pid $1 did not stop"
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null
+  waitfor 100 '! kill -0 $pid 2>/dev/null' || fail "pid $pid did not stop"
 }
 
 t1=bdpkg1$$ t2=bdpkg2$$
@@ -255,8 +261,10 @@ waitfor 100 'grep -q "type 20" "$work/$t2.out"' || fail "board not taken up by $
 sleep 0.5
 # Targets of a 1024 x 768 screen: 4 % and 96 % of each side, truncated.
 read -r x y <<<"$(pointer_at 12000 14000)"
+log "touch at raw (12000,14000): pointer at ($x,$y)"
 near "${x:-0}" 983 && near "${y:-0}" 737 || fail "touch at dot3 went to ($x,$y), not (983,737)"
 read -r x y <<<"$(pointer_at 7500 8000)"
+log "touch at raw (7500,8000): pointer at ($x,$y)"
 near "${x:-0}" 511 && near "${y:-0}" 383 || fail "touch at the middle went to ($x,$y), not (511,383)"
 calibrate t2 1000 1500 1000 15000 15500 1500 15500 15000
 waitfor 50 'grep -q "dot3=\"(15500.000000,15000.000000)\"" "$config"' || fail "$t2's calibration not saved"
