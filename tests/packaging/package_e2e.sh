@@ -34,14 +34,24 @@ work=$(mktemp -d /tmp/board-pkg.XXXXXX)
 chmod 755 "$work"
 users=() pids=() xpid= installed=0
 log() { echo "== $*"; }
+# dpkg, waiting up to a minute while another dpkg or apt holds its lock.
+dpkg_run() {
+  local i out
+  for i in $(seq 60); do
+    out=$(dpkg "$@" 2>&1) && return 0
+    case "$out" in *lock*) sleep 1 ;; *) break ;; esac
+  done
+  echo "$out"
+  return 1
+}
 cleanup() {
-  exec 7>&- 2>/dev/null
+  exec 7>&-
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for u in "${users[@]}"; do
     for p in $(user_procs "$u"); do kill -9 "$p" 2>/dev/null; done
   done
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  [ $installed = 1 ] && dpkg --purge $pkg >/dev/null 2>&1
+  [ $installed = 1 ] && dpkg_run --purge $pkg >/dev/null
   for u in "${users[@]}"; do userdel -r "$u" >/dev/null 2>&1; done
   rm -rf "$work"
 }
@@ -84,7 +94,7 @@ grep -qx /etc/xdg/autostart/board-server.desktop "$work/control/conffiles" ||
 
 log "installing $(basename "$deb")"
 installed=1
-dpkg -i "$deb" >"$work/dpkg.out" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.out")"
+dpkg_run -i "$deb" >"$work/dpkg.out" || fail "dpkg -i failed: $(cat "$work/dpkg.out")"
 
 log "checking the installed files"
 for p in board-server orient-tool penset-tool sidekey-tool; do
@@ -251,6 +261,14 @@ grep -q 'dotNum="4"' "$config" || fail "dotNum not 4"
 stop_pid "$(cat "$work/run/t1.pid")"
 [ -z "$(user_procs $t1)" ] || fail "processes of $t1 left after stopping the session script"
 
+log "reinstalling (an upgrade keeps the machine's configuration and an administrator's disable)"
+rm -f "$wants"
+dpkg_run -i "$deb" >"$work/dpkg.out" || fail "dpkg -i again failed: $(cat "$work/dpkg.out")"
+grep -q 'dot3="(12000.000000,14000.000000)"' "$config" || fail "reinstalling replaced the configuration"
+[ "$(stat -c %U:%a "$config")" = "$t1:666" ] || fail "after reinstalling: $(stat -c %U:%a "$config")"
+[ -e "$wants" ] || [ -L "$wants" ] && fail "reinstalling enabled the user unit again"
+ln -s "$unit" "$wants"
+
 log "second teacher: daemon from the user unit, calibration in force, new calibration"
 exec_start=$(sed -n 's/^ExecStart=//p' $unit)
 as_user $t2 "$work/run/t2.pid" "$exec_start"
@@ -273,8 +291,11 @@ waitfor 50 'grep -q "dot3=\"(15500.000000,15000.000000)\"" "$config"' || fail "$
 stop_pid "$(cat "$work/run/t2.pid")"
 
 # ---------------------------------------------------------------------------------------------
-log "purging"
-dpkg --purge $pkg >"$work/dpkg.out" 2>&1 || fail "dpkg --purge failed: $(cat "$work/dpkg.out")"
+log "removing, then purging"
+dpkg_run -r $pkg >"$work/dpkg.out" || fail "dpkg -r failed: $(cat "$work/dpkg.out")"
+[ -e /usr/bin/board-server ] && fail "board-server left after removing"
+grep -q 'dot3="(15500.000000,15000.000000)"' "$config" || fail "removing (not purging) lost the configuration"
+dpkg_run --purge $pkg >"$work/dpkg.out" || fail "dpkg --purge failed: $(cat "$work/dpkg.out")"
 installed=0
 for p in $share $state /usr/bin/board-server $wants $auto $unit /usr/libexec/board-driver; do
   [ -e "$p" ] || [ -L "$p" ] && fail "$p left after purge"

@@ -41,7 +41,7 @@ case "\$(cat "$work/mode")" in
   refuse) exit 255 ;;
   crash-once) echo ok >"$work/mode"; exit 3 ;;
   ok) exit 0 ;;
-  stay) trap 'echo terminated >>"$work/server.calls"; exit 0' TERM; while :; do sleep 0.1; done ;;
+  stay) trap 'echo terminated >>"$work/server.calls"; exit 0' TERM; while [ -d "$work" ]; do sleep 0.1; done ;;
 esac
 EOF
 chmod +x "$work/bin/systemctl" "$work/board-server"
