@@ -43,6 +43,26 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Loads only a regular file: a FIFO or device put in place of the file (the folder is shared by
+// the desktop users) must not block the program that opens it.
+tinyxml2::XMLError LoadRegularFile(tinyxml2::XMLDocument& doc, const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return tinyxml2::XML_ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+  }
+  tinyxml2::XMLError err = doc.LoadFile(file);
+  fclose(file);
+  return err;
+}
+
 }  // namespace
 
 namespace configtext {
@@ -103,7 +123,7 @@ bool CConfigXML::Open(const char* path) {
   for (int attempt = 0; attempt < g_OpenAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_OpenPauseMs));
     m_pDoc->Clear();
-    err = m_pDoc->LoadFile(m_Path.c_str());
+    err = LoadRegularFile(*m_pDoc, m_Path);
     if (err == tinyxml2::XML_SUCCESS && m_pDoc->RootElement()) {
       m_bLoaded = true;
       return true;

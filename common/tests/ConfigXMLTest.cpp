@@ -169,7 +169,8 @@ TEST(ConfigXMLOpen, BadFilesFailAfterAllAttempts) {
     const char* name;
     const char* text;  // nullptr: no file
   } cases[] = {{"missing.xml", nullptr}, {"broken.xml", "<Config><Global></Config>"},
-               {"empty.xml", ""}, {"notxml.xml", "port=4869"}};
+               {"empty.xml", ""}, {"notxml.xml", "port=4869"}, {"fifo.xml", nullptr}};
+  ASSERT_EQ(0, mkfifo(dir.File("fifo.xml").c_str(), 0666));  // would block a plain open
   CConfigXML::SetOpenRetry(3, 20);
   for (const Case& c : cases) {
     std::string path = c.text ? dir.Write(c.name, c.text) : dir.File(c.name);
