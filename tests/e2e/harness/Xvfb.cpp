@@ -24,15 +24,20 @@ Xvfb::Xvfb(int width, int height) {
     _exit(127);
   }
   close(fds[1]);
+  // The server may write its number in more than one piece: read up to the line end, since
+  // closing the pipe before that makes the server's next write fail and the server quit.
   struct pollfd p = {fds[0], POLLIN, 0};
-  char buf[32] = {0};
-  if (poll(&p, 1, 20000) > 0) {
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    if (n > 0) {
-      std::string num(buf, static_cast<size_t>(n));
-      while (!num.empty() && (num.back() == '\n' || num.back() == ' ')) num.pop_back();
-      if (!num.empty()) m_Display = ":" + num;
-    }
+  std::string num;
+  while (num.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+    char buf[32];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    num.append(buf, static_cast<size_t>(n));
+  }
+  if (num.find('\n') != std::string::npos) {
+    num.erase(num.find('\n'));
+    while (!num.empty() && num.back() == ' ') num.pop_back();
+    if (!num.empty()) m_Display = ":" + num;
   }
   close(fds[0]);
 }
