@@ -105,7 +105,9 @@ class OrientTool : public ::testing::Test {
   void TakeTarget(int g) {
     const Point raw = RawFor(g);
     rig.Touch(static_cast<int>(raw.x), static_cast<int>(raw.y), kTargetReports);
-    if (g < 8) ASSERT_TRUE(ShowsMarks(rig, g + 1)) << "after target " << g << "\n" << tool->Output();
+    if (g < 8) {
+      ASSERT_TRUE(ShowsMarks(rig, g + 1)) << "after target " << g << "\n" << tool->Output();
+    }
   }
 
   ToolRig rig;
