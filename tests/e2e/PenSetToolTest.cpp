@@ -41,6 +41,20 @@ class PenSetTool : public ::testing::Test {
     return box;
   }
 
+  // Answers the box with a key. A key that arrives before the box takes input is lost, so it is
+  // pressed again until the box goes.
+  bool Answer(const std::string& box, const char* key) {
+    auto gone = [&] {
+      for (const std::string& w : rig.VisibleWindows(tool->Pid()))
+        if (w == box) return false;
+      return true;
+    };
+    return WaitUntil([&] {
+      rig.Keys(box, key);
+      return WaitUntil(gone, 2000);
+    }, 30000);
+  }
+
   ToolRig rig;
   std::unique_ptr<ChildProcess> tool;
   std::string dialog;
@@ -52,7 +66,7 @@ TEST_F(PenSetTool, CustomButtonsAreSavedAndSendTheirAction) {
   const std::string box = Confirmation();
   ASSERT_FALSE(box.empty());
   rig.KeepShot("penset-confirm");
-  rig.Keys(box, "Return");  // "Yes" is the default button
+  ASSERT_TRUE(Answer(box, "Return"));  // "Yes" is the default button
   EXPECT_EQ(0, tool->Wait(30000)) << tool->Output();
 
   EXPECT_EQ("0", rig.Tree().Get(kStyle, "ETPANSET", "Is_Default"));
@@ -71,9 +85,8 @@ TEST_F(PenSetTool, NoKeepsTheFileAndTheDialog) {
   ChooseNextAndPrevious();
   const std::string box = Confirmation();
   ASSERT_FALSE(box.empty());
-  rig.Keys(box, "Escape");  // the box's "No"
-  EXPECT_TRUE(WaitUntil([&] { return rig.VisibleWindows(tool->Pid()) == std::vector<std::string>{dialog}; },
-                        30000));
+  ASSERT_TRUE(Answer(box, "Left Return"));  // "No", left of "Yes"
+  EXPECT_EQ(std::vector<std::string>{dialog}, rig.VisibleWindows(tool->Pid()));
   EXPECT_TRUE(tool->Running());
   EXPECT_EQ(before, ReadFileText(rig.Tree().ConfigPath()));
   EXPECT_EQ(0, rig.Server().Count("StartAdvise")) << rig.Server().Output();
