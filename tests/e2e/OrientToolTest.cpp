@@ -120,6 +120,7 @@ TEST_F(OrientTool, NinePointsAreStoredAndMoveThePointer) {
   for (int g = 0; g < 9; ++g) {
     TakeTarget(g);
     if (HasFatalFailure()) return;
+    if (g == 2) rig.KeepShot("orient-three-taken");
   }
   EXPECT_EQ(0, tool->Wait(30000)) << tool->Output();
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "XPointer.h"
+
 namespace {
 constexpr int kWhiteboardPort = 10000;
 constexpr int kStartMs = 30000;
@@ -23,9 +25,10 @@ ToolRig::ToolRig() : m_Whiteboard(kWhiteboardPort), m_Port(FreeTcpPort()) {
     if (symlink(from.c_str(), (m_Tree.Home() + "/" + dir).c_str()) != 0) perror("symlink");
   }
   m_Socket = m_Tree.Home() + "/board.sock";
+  m_bDisplayAnswers = m_X.Ok() && WaitUntil([&] { return QueryPointer(Display()).ok; }, 10000);
 }
 
-bool ToolRig::Ok() const { return m_X.Ok() && m_Whiteboard.Ok() && m_Port > 0; }
+bool ToolRig::Ok() const { return m_bDisplayAnswers && m_Whiteboard.Ok() && m_Port > 0; }
 
 bool ToolRig::StartServer() {
   if (!m_pSim) {
@@ -37,8 +40,11 @@ bool ToolRig::StartServer() {
   env["BOARD_SIM_SOCKET"] = m_Socket;
   const int connections = m_pSim->Count("connected") - m_pSim->Count("disconnected");
   m_pServer = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SERVER_BIN}, env);
-  if (m_pServer->WaitFor("port " + std::to_string(m_Port), kStartMs) == std::string::npos)
+  if (m_pServer->WaitFor("port " + std::to_string(m_Port), kStartMs) == std::string::npos) {
+    fprintf(stderr, "board-server did not come up on display %s (the display %s)\n", Display().c_str(),
+            QueryPointer(Display()).ok ? "answers" : "does not answer");
     return false;
+  }
   return WaitUntil([&] { return m_pSim->Count("connected") - m_pSim->Count("disconnected") > connections; },
                    kStartMs);
 }

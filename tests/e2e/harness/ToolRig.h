@@ -19,7 +19,7 @@
 class ToolRig {
  public:
   ToolRig();
-  // Xvfb up, install folder ready, whiteboard port bound.
+  // Xvfb up and answering, install folder ready, whiteboard port bound.
   bool Ok() const;
   const std::string& Display() const { return m_X.Display(); }
   InstallTree& Tree() { return m_Tree; }
@@ -65,6 +65,7 @@ class ToolRig {
   UdpPeer m_Whiteboard;
   int m_Port = 0;
   std::string m_Socket;
+  bool m_bDisplayAnswers = false;
   std::unique_ptr<ChildProcess> m_pSim;
   std::unique_ptr<ChildProcess> m_pServer;
 };
