@@ -2,6 +2,8 @@
 // locale, the English catalog under an English one.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ScreenShot.h"
 #include "ToolRig.h"
 
@@ -13,6 +15,8 @@ struct LocaleCase {
   const char* chineseTitle;
   const char* englishTitle;
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ToolLocale : public ::testing::TestWithParam<LocaleCase> {};
 
