@@ -1,0 +1,114 @@
+// penset-tool against the real board-server with a simulated ETPD board: a custom choice for the
+// two pen buttons is saved, the server reloads it and the next front-button press sends the
+// chosen action; "No" in the confirmation keeps everything; a board without pen buttons is told so.
+#include <gtest/gtest.h>
+
+#include "ScreenShot.h"
+#include "ToolRig.h"
+
+namespace {
+
+const char* const kStyle = "ZynBoardWorkETPD";
+
+class PenSetTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.Ok());
+    ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
+    ASSERT_TRUE(rig.PlugBoard("E5 AF")) << rig.Server().Output();
+    tool = rig.StartTool(PENSET_TOOL_BIN);
+    dialog = rig.WaitForWindows(tool->Pid());
+    ASSERT_FALSE(dialog.empty()) << tool->Output();
+    EXPECT_EQ("电子笔按键设置", rig.WindowName(dialog));
+  }
+
+  // From OK (the focus at start) back to the radio buttons: "自定义选项", then 下一页 (index 3)
+  // for the front and 上一页 (index 2) for the back button, then OK.
+  void ChooseNextAndPrevious() {
+    rig.Keys(dialog, "shift+Tab Down Tab Down Down Down Tab Down Down Tab");
+    rig.KeepShot("penset-custom");
+    rig.Keys(dialog, "Return");
+  }
+
+  // The confirmation box: the tool's second visible window.
+  std::string Confirmation() {
+    std::string box;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const std::string& w : rig.VisibleWindows(tool->Pid()))
+        if (w != dialog) box = w;
+      return !box.empty();
+    }, 30000)) << tool->Output();
+    return box;
+  }
+
+  // Answers the box with a key. A key that arrives before the box takes input is lost, so it is
+  // pressed again until the box goes.
+  bool Answer(const std::string& box, const char* key) {
+    auto gone = [&] {
+      for (const std::string& w : rig.VisibleWindows(tool->Pid()))
+        if (w == box) return false;
+      return true;
+    };
+    return WaitUntil([&] {
+      rig.Keys(box, key);
+      return WaitUntil(gone, 2000);
+    }, 30000);
+  }
+
+  ToolRig rig;
+  std::unique_ptr<ChildProcess> tool;
+  std::string dialog;
+};
+
+TEST_F(PenSetTool, CustomButtonsAreSavedAndSendTheirAction) {
+  rig.KeepShot("penset-dialog");
+  ChooseNextAndPrevious();
+  const std::string box = Confirmation();
+  ASSERT_FALSE(box.empty());
+  rig.KeepShot("penset-confirm");
+  ASSERT_TRUE(Answer(box, "Return"));  // "Yes" is the default button
+  EXPECT_EQ(0, tool->Wait(30000)) << tool->Output();
+
+  EXPECT_EQ("0", rig.Tree().Get(kStyle, "ETPANSET", "Is_Default"));
+  EXPECT_EQ("3", rig.Tree().Get(kStyle, "ETPANSET", "FRONT"));
+  EXPECT_EQ("2", rig.Tree().Get(kStyle, "ETPANSET", "BACK"));
+  // The start-advise makes the work thread load the new codes.
+  ASSERT_NE(std::string::npos, rig.Server().WaitFor("front:next back:prev", 30000)) << rig.Server().Output();
+
+  rig.Send(ToolRig::Report(0x85, 8000, 8000));
+  rig.Send(ToolRig::Report(0x83, 8000, 8000));
+  EXPECT_TRUE(rig.Whiteboard().WaitFor("next", 30000)) << rig.Server().Output();
+}
+
+TEST_F(PenSetTool, NoKeepsTheFileAndTheDialog) {
+  const std::string before = ReadFileText(rig.Tree().ConfigPath());
+  ChooseNextAndPrevious();
+  const std::string box = Confirmation();
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(Answer(box, "Left Return"));  // "No", left of "Yes"
+  EXPECT_EQ(std::vector<std::string>{dialog}, rig.VisibleWindows(tool->Pid()));
+  EXPECT_TRUE(tool->Running());
+  EXPECT_EQ(before, ReadFileText(rig.Tree().ConfigPath()));
+  EXPECT_EQ(0, rig.Server().Count("StartAdvise")) << rig.Server().Output();
+}
+
+TEST(PenSetToolStyle, BoardWithoutPenButtonsIsTold) {
+  // The tool asks the server first, then reads the running style: a server without a board and
+  // a style name written by hand.
+  ToolRig rig;
+  ASSERT_TRUE(rig.Ok());
+  ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
+  ASSERT_TRUE(rig.Tree().Set("Global", "CurrentRun", "TYPE", "ZynBoardWorkIR"));
+  auto tool = rig.StartTool(PENSET_TOOL_BIN);
+  const std::string box = rig.WaitForWindows(tool->Pid());
+  ASSERT_FALSE(box.empty()) << tool->Output();
+  rig.KeepShot("penset-no-pen-buttons");
+  // Not the dialog and not the hardware warning: the "Message" box.
+  EXPECT_NE("电子笔按键设置", rig.WindowName(box));
+  EXPECT_NE("警告", rig.WindowName(box));
+  rig.Keys(box, "Return");
+  EXPECT_NE(-1, tool->Wait(30000)) << tool->Output();
+  EXPECT_EQ(std::string::npos, rig.Server().Output().find("StartAdvise")) << rig.Server().Output();
+}
+
+}  // namespace
