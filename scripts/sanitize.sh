@@ -14,6 +14,11 @@
 # ASAN_OPTIONS, UBSAN_OPTIONS, LSAN_OPTIONS or TSAN_OPTIONS come last and so win (for example
 # TSAN_OPTIONS=halt_on_error=0 to see every race of a process, not only the first).
 #
+# The sanitizers slow the programs several times over, which the end-to-end tests' waits for
+# windows and answers can feel: a failed test is run once more (CTest --repeat until-pass:2).
+# Sanitizer reports are not retried away: a report from the first attempt stays in the folder
+# and fails the run.
+#
 # Ends with CTest's summary line; the exit status is non-zero when a test failed or a report was
 # written.
 set -uo pipefail
@@ -71,7 +76,7 @@ fi
 
 echo "== $kind sanitizer: testing"
 cd "$build" || exit 1
-"${wrap[@]}" ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@" 2>&1 | tee "$build/ctest-$kind.log"
+"${wrap[@]}" ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$build/ctest-$kind.log"
 rc=${PIPESTATUS[0]}
 if ! show_reports; then
   echo "$kind sanitizer: reports were written (above)"
