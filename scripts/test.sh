@@ -1,9 +1,69 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds, runs CTest (tests that need a display start
-# their own Xvfb). Ends with CTest's summary; the exit status is CTest's.
-set -euo pipefail
+# Runs every test: installs what is missing, then
+#   1. builds with AddressSanitizer+UBSan (build-asan) and with ThreadSanitizer (build-tsan) and
+#      runs all tests in each (scripts/sanitize.sh); any sanitizer report fails that suite;
+#   2. builds normally (build, or BUILD_DIR) and runs all tests there, last.
+# Tests that need a display start their own Xvfb.
+#
+# BOARD_TEST_SANITIZERS=0 skips step 1, for a quick run on a developer's machine.
+#
+# The last line is CTest's summary of the normal suite when every suite passed, otherwise
+# "N passed, N failed" over all suites. The exit status is non-zero when any suite failed.
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
-cd "${BUILD_DIR:-$top/build}"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+"$top/scripts/install-deps.sh" || exit 1
+
+passed=0
+failed=0
+bad_suites=()
+# Adds a suite's CTest summary ("...% tests passed, F tests failed out of N") to the totals; a
+# suite that failed without failing tests (build error, sanitizer report) counts as one failure.
+count() {
+  local name=$1 rc=$2 log=$3 line n f
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  n=0 f=0
+  if [ -n "$line" ]; then
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    n=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  fi
+  if [ "$rc" -ne 0 ]; then
+    bad_suites+=("$name")
+    [ "$f" -eq 0 ] && f=1
+  fi
+  passed=$((passed + n - (f > n ? n : f)))
+  failed=$((failed + f))
+}
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
+  for kind in address thread; do
+    # A BUILD_DIR of the caller names the normal build, not these.
+    env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" 2>&1 | tee "$logs/$kind.log"
+    count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"
+  done
+fi
+
+echo "== normal build"
+normal_rc=0
+if "$top/scripts/build.sh"; then
+  (cd "${BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$(nproc)" --timeout 300) 2>&1 |
+    tee "$logs/normal.log"
+  normal_rc=${PIPESTATUS[0]}
+else
+  normal_rc=1
+fi
+: >>"$logs/normal.log"
+count "normal" "$normal_rc" "$logs/normal.log"
+
+if [ ${#bad_suites[@]} -gt 0 ]; then
+  echo "failed suites: ${bad_suites[*]}"
+fi
+summary=$(grep -E '^[0-9]+% tests passed' "$logs/normal.log" | tail -n 1)
+if [ ${#bad_suites[@]} -eq 0 ] && [ -n "$summary" ]; then
+  echo "$summary"
+  exit 0
+fi
+echo "$passed passed, $failed failed"
+exit 1

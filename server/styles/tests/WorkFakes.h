@@ -76,8 +76,9 @@ class FakeDevice : public CDeviceBase {
 
 class RecordingMouse : public CMouseCtrlBase {
  public:
-  explicit RecordingMouse(const std::string& style, std::vector<std::string>* log)
-      : CMouseCtrlBase(style), m_Log(log) {}
+  // `lock` guards `log`: the test reads it while the work thread writes.
+  RecordingMouse(const std::string& style, std::vector<std::string>* log, std::mutex* lock)
+      : CMouseCtrlBase(style), m_Log(log), m_LogLock(lock) {}
   void LeftDown() override { Add("down1"); }
   void RightDown() override { Add("down3"); }
   void LeftUp() override { Add("up1"); }
@@ -86,11 +87,11 @@ class RecordingMouse : public CMouseCtrlBase {
 
  private:
   void Add(const std::string& s) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(*m_LogLock);
     m_Log->push_back(s);
   }
-  std::mutex m_Mutex;
   std::vector<std::string>* m_Log;
+  std::mutex* m_LogLock;
 };
 
 class FakeApp : public NullBoardApp {

@@ -40,7 +40,7 @@ class EtpdTest : public ::testing::Test {
     WorkEnvironment env;
     env.configPath = config;
     env.makeMouse = [this](const std::string& style) {
-      return std::make_unique<RecordingMouse>(style, &pointer);
+      return std::make_unique<RecordingMouse>(style, &pointer, &pointerLock);
     };
     return env;
   }
@@ -67,6 +67,7 @@ class EtpdTest : public ::testing::Test {
   }
 
   int CountOf(const std::string& what) {
+    std::lock_guard<std::mutex> lock(pointerLock);
     return static_cast<int>(std::count(pointer.begin(), pointer.end(), what));
   }
 
@@ -75,6 +76,7 @@ class EtpdTest : public ::testing::Test {
   FakeApp app;
   FakeDevice* device = nullptr;
   std::vector<std::string> pointer;
+  std::mutex pointerLock;  // the running thread's pointer calls write `pointer` under it
 };
 
 TEST_F(EtpdTest, DecodesPositionsOfBothFamilies) {
