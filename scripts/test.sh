@@ -40,7 +40,10 @@ trap 'rm -rf "$logs"' EXIT
 if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
   for kind in address thread; do
     # A BUILD_DIR of the caller names the normal build, not these.
-    env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" 2>&1 | tee "$logs/$kind.log"
+    # The package test checks installation, not memory; the hundred-replug test checks that
+    # nothing stays behind, which the leak checker sees in every test: both run once, below.
+    env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" -LE packaging -E 'PlugCycle' 2>&1 |
+      tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"
   done
 fi
