@@ -12,6 +12,11 @@ trap 'kill $srv $t1 ${t2:-} 2>/dev/null; exec 7>&-; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- server:"; cat "$work/srv.out"; echo "--- tool:"; cat "$work/tool.out"; exit 1; }
 # Polls a condition for up to $1 tenths of a second.
 waitfor() { local n=$1; shift; while ((n-- > 0)); do eval "$@" && return 0; sleep 0.1; done; return 1; }
+# Waits until the choice dialog is mapped and gives it the keyboard (no window manager does).
+dialog() {
+  waitfor 100 'xdotool search --onlyvisible --name "Tavix ET PS Drivers" >/dev/null 2>&1' || return 1
+  xdotool search --onlyvisible --name "Tavix ET PS Drivers" | head -n1 | xargs -I{} xdotool windowfocus --sync {}
+}
 
 mkdir -p "$work/home/Config"
 ln -s "$etp/Res" "$work/home/Res"
@@ -32,7 +37,7 @@ XML
 
 BOARD_DRIVER_HOME="$work/home" "$tool" >"$work/tool.out" 2>&1 &
 t1=$!
-waitfor 100 'xdotool search --name "Tavix ET PS Drivers" >/dev/null 2>&1' || fail "no choice dialog"
+dialog || fail "no choice dialog"
 
 BOARD_DRIVER_HOME="$work/home" "$tool" >/dev/null 2>&1 &
 t2=$!
@@ -49,6 +54,7 @@ waitfor 100 '[ $(shown) -gt $before ]' || fail "Ctrl+Alt+I showed nothing"
 xdotool key Return
 waitfor 100 '[ $(shown) -eq $before ]' || fail "message box did not close"
 
+dialog || fail "choice dialog gone"
 xdotool key Return
 waitfor 100 'grep -q "command 1 9" "$work/srv.out"' || fail "OK did not ask for 9 points"
 for i in 1 2 3 4 5 6 7 8; do echo fin >&7; done
@@ -62,7 +68,7 @@ waitfor 50 'grep -q "command 6 0" "$work/srv.out"' || fail "leaving did not end 
 
 BOARD_DRIVER_HOME="$work/home" "$tool" >>"$work/tool.out" 2>&1 &
 t1=$!
-waitfor 100 'xdotool search --name "Tavix ET PS Drivers" >/dev/null 2>&1' || fail "no second dialog"
+dialog || fail "no second dialog"
 xdotool key Return
 waitfor 100 '[ $(grep -c "command 1 9" "$work/srv.out") -eq 2 ]' || fail "second run not started"
 echo quit >&7
