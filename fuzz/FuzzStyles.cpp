@@ -1,0 +1,169 @@
+// Board reports through a style's work thread, stepped as the read loop steps it: check, parse,
+// the handlers, with a recording pointer, the real side keys and calibration, and a recording
+// application (local link, dual connection, timers).
+//
+// Input: style row, mode, mode argument, then a program of steps:
+//   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
+//   01xxxxxx  the same with the check byte made right, as a board sends it
+//   10hxxxxx  a full report with header h (0xEE/0xAA), 6 bytes from the input, check byte right
+//   11xxxxxx  an event from the main thread (kEvents)
+// A new style is one row of kStyles.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ConfigXML.h"
+#include "FuzzSupport.h"
+#include "Globals.h"
+#include "ScreenSize.h"
+#include "WorkFakes.h"
+#include "ZynBoardWorkET.h"
+#include "ZynBoardWorkETPD.h"
+
+namespace {
+
+using fuzzsupport::Bytes;
+
+// A clock that never sleeps and moves 10 ms per look, so long presses and double taps happen.
+class StepClock : public CMouseCtrlClock {
+ public:
+  int64_t NowMs() override { return m_Now += 10; }
+  void Pause(int) override {}
+
+ private:
+  int64_t m_Now = 1000000;
+};
+
+using Report = std::vector<unsigned char>;
+
+// The check byte of the pen families: XOR of the bytes before it.
+void SealXor8(Report& r) {
+  if (r.size() < 8) return;
+  r[7] = 0;
+  for (int i = 0; i < 7; ++i) r[7] ^= r[i];
+}
+
+struct FuzzStyle {
+  const char* name;
+  std::function<std::unique_ptr<CZynBoardWorkBase>(WorkEnvironment)> make;
+  int reportLength;
+  unsigned char headers[2];        // the two report headers of the family
+  void (*seal)(Report&);           // makes the check byte right
+};
+
+template <class T>
+std::unique_ptr<CZynBoardWorkBase> Make(WorkEnvironment env) {
+  return std::make_unique<T>(std::move(env));
+}
+
+const FuzzStyle kStyles[] = {
+    {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8},
+    {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
+};
+const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
+
+enum Mode { kNormal, kCalibration, kDual, kSplit };
+
+
+void Event(CZynBoardWorkBase& work, FakeDevice& device, int which, int arg) {
+  switch (which % 8) {
+    case 0: work.OnWorkTimer(); break;        // the 100 ms work timer
+    case 1: work.RunSideKeyPending(); break;  // the side-key timer
+    case 2: work.Command(0, 0); break;        // calibration ended by the tool
+    case 3: work.Command(4, 0); break;        // pen-tray settings changed
+    case 4: work.Command(10, 0); break;       // dual mode ended
+    case 5: work.Command(3, 0); break;        // soft keys switched
+    case 6: work.ReloadConversion(); break;   // calibration saved
+    default:  // a silent read: the board sent nothing in time
+      device.Push({});
+      work.ReadOnce();
+      (void)arg;
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::QuietProcess();
+  screen::SetSizeSource([] { return ScreenSize{1920, 1080}; });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes in(data, size);
+  const FuzzStyle& style = kStyles[in.Byte() % kStyleCount];
+  const uint8_t modeByte = in.Byte();
+  const uint8_t arg = in.Byte();
+  const Mode mode = static_cast<Mode>(modeByte & 3);
+  const bool hardwareKeys = modeByte & 4;
+  const bool sideKeyRun = modeByte & 8;
+  const bool softKeys = modeByte & 16;
+
+  // Every input starts from the shipped configuration.
+  const std::string config = fuzzsupport::PrivateDir() + "/config.xml";
+  if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
+  if (softKeys) {
+    CConfigXML cfg;
+    if (cfg.Open(config.c_str())) {
+      std::string section = std::string("ZynBoardWork") + style.name;
+      cfg.SetInt(section.c_str(), "Flag", "Enable_Soft_Sidekey", 1);
+      cfg.Save();
+    }
+  }
+  g_bWhiteboardStarted = false;  // true would make the pen-tray keys wait for the application
+  g_bInBoardFrame = false;
+
+  FakeApp app;
+  StepClock clock;
+  std::vector<std::string> pointer;
+  std::mutex pointerLock;
+  WorkEnvironment env;
+  env.configPath = config;
+  env.makeMouse = [&](const std::string& name) {
+    auto mouse = std::make_unique<RecordingMouse>(name, &pointer, &pointerLock);
+    mouse->SetClock(&clock);
+    return mouse;
+  };
+  auto* device = new FakeDevice(hardwareKeys);
+  std::unique_ptr<CZynBoardWorkBase> work = style.make(env);
+  if (!work->Init(device)) return 0;
+
+  switch (mode) {
+    case kCalibration: work->Command(sideKeyRun ? 2 : 1, arg % 40); break;
+    case kDual: work->Command(8, 1024 + arg); break;
+    case kSplit: work->Command(9, 1024 + arg); break;
+    case kNormal: break;
+  }
+
+  for (int step = 0; step < 64 && !in.Empty(); ++step) {
+    const uint8_t op = in.Byte();
+    const int n = op & 0x3F;
+    Report r;
+    switch (op >> 6) {
+      case 0:
+      case 1: {
+        std::string bytes = in.Take(n);
+        r.assign(bytes.begin(), bytes.end());
+        if (op >> 6 == 1) style.seal(r);
+        break;
+      }
+      case 2: {
+        r.assign(static_cast<size_t>(style.reportLength), 0);
+        r[0] = style.headers[(op >> 5) & 1];
+        std::string body = in.Take(6);
+        for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
+        style.seal(r);
+        break;
+      }
+      default:
+        Event(*work, *device, n, in.Byte());
+        continue;
+    }
+    if (r.empty()) r.push_back(0);  // an empty entry would read as silence
+    device->Push(r);
+    work->ReadOnce();
+  }
+  work.reset();  // the destructor path of an unplug
+  return 0;
+}

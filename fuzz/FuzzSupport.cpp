@@ -1,0 +1,69 @@
+#include "FuzzSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ConfigXML.h"
+
+namespace fuzzsupport {
+
+namespace {
+
+struct Folder {
+  std::string path;
+  Folder() {
+    std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/board-fuzz-XXXXXX"
+                                                     : "/tmp/board-fuzz-XXXXXX";
+    if (mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~Folder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+void QuietProcess() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* log = std::getenv("FUZZ_LOG");
+  if (!log || std::string(log) != "1") {
+    int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
+  }
+  CConfigXML::SetOpenRetry(1, 0);
+}
+
+const std::string& PrivateDir() {
+  static Folder folder;
+  return folder.path;
+}
+
+const std::string& DefaultConfigText() {
+  static const std::string text = [] {
+    std::ifstream in(BOARD_DEFAULT_CONFIG, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  if (text.empty()) abort();  // a fuzz run without the configuration tests nothing
+  return text;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace fuzzsupport

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UBSan, in build-fuzz or FUZZ_BUILD_DIR)
+# and runs them:
+#
+#   scripts/fuzz.sh [TARGET|all] [SECONDS]
+#
+# TARGET is one of fuzz/corpus/*: styles, config, link, ipcwire, simscript (default: all, one after
+# the other); SECONDS of fuzzing each (default 20). Each target first replays its checked-in seeds
+# and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then fuzzes from them; what
+# it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
+# unit slower than 10 s stops that target and fails the run; the input is left in BUILD/crashes.
+# Add it to fuzz/regressions/TARGET with the fix.
+#
+# The last lines give, per target, executions per second and executions in all.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
+target=${1:-all}
+seconds=${2:-20}
+
+all=()
+for d in "$top"/fuzz/corpus/*/; do all+=("$(basename "$d")"); done
+if [ "$target" = all ]; then
+  targets=("${all[@]}")
+elif [ -d "$top/fuzz/corpus/$target" ]; then
+  targets=("$target")
+else
+  echo "usage: $0 [all|${all[*]// /|}] [SECONDS]" >&2
+  exit 2
+fi
+case "$seconds" in '' | *[!0-9]*) echo "SECONDS must be a number" >&2; exit 2 ;; esac
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+echo "== fuzz: building in $build"
+if ! CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBOARD_SANITIZE=fuzzer -DBOARD_BUILD_TESTS=OFF -DBOARD_BUILD_BENCHMARKS=OFF \
+    "${launcher[@]}" >/dev/null ||
+   ! cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"; then
+  echo "fuzz: the build failed"
+  exit 1
+fi
+
+supp=$top/tests/sanitizers
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:print_stacktrace=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
+
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  bin=$build/fuzz/fuzz_$t
+  work=$build/corpus/$t
+  crashes=$build/crashes
+  mkdir -p "$work" "$crashes"
+  dict=()
+  [ -f "$top/fuzz/dict/$t.dict" ] && dict=(-dict="$top/fuzz/dict/$t.dict")
+  log=$build/fuzz-$t.log
+  echo "== fuzz: $t, ${seconds} s"
+  seeds=("$top/fuzz/corpus/$t")
+  [ -d "$top/fuzz/regressions/$t" ] && seeds+=("$top/fuzz/regressions/$t")
+  # The checked-in inputs once each, so a regression fails even if fuzzing would not reach it.
+  if ! "$bin" -runs=0 -timeout=10 "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    failed+=("$t")
+    continue
+  fi
+  "$bin" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$crashes/$t-" "$work" "${seeds[@]}" >>"$log" 2>&1
+  rc=$?
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ "$rc" -ne 0 ]; then
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|.*deadly signal|.*Test unit written)' "$log" | head -n 20
+    tail -n 60 "$log"
+    failed+=("$t")
+    summary+=("$t: FAILED (exit $rc), log $log")
+  else
+    summary+=("$t: ${rate:-?} exec/s, ${runs:-?} executions in ${seconds} s")
+  fi
+done
+
+echo "== fuzz results"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz: every target ran clean"
