@@ -2,10 +2,13 @@
 # Runs every test: installs what is missing, then
 #   1. builds with AddressSanitizer+UBSan (build-asan) and with ThreadSanitizer (build-tsan) and
 #      runs all tests in each (scripts/sanitize.sh); any sanitizer report fails that suite;
-#   2. builds normally (build, or BUILD_DIR) and runs all tests there, last.
+#   2. builds the libFuzzer targets (build-fuzz) and runs each for BOARD_FUZZ_SECONDS (default 20)
+#      with scripts/fuzz.sh; a crash, leak or sanitizer report fails that suite;
+#   3. builds normally (build, or BUILD_DIR) and runs all tests there, last.
 # Tests that need a display start their own Xvfb.
 #
-# BOARD_TEST_SANITIZERS=0 skips step 1, for a quick run on a developer's machine.
+# BOARD_TEST_SANITIZERS=0 skips step 1 and BOARD_TEST_FUZZ=0 step 2, for a quick run on a
+# developer's machine.
 #
 # The last line is CTest's summary of the normal suite when every suite passed, otherwise
 # "N passed, N failed" over all suites. The exit status is non-zero when any suite failed.
@@ -51,6 +54,11 @@ if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
       tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"
   done
+fi
+
+if [ "${BOARD_TEST_FUZZ:-1}" != 0 ]; then
+  "$top/scripts/fuzz.sh" all "${BOARD_FUZZ_SECONDS:-20}" 2>&1 | tee "$logs/fuzz.log"
+  count "fuzzing" "${PIPESTATUS[0]}" "$logs/fuzz.log"
 fi
 
 echo "== normal build"
