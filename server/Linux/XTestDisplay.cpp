@@ -5,6 +5,20 @@
 
 #include "Log.h"
 
+#include <unistd.h>
+
+namespace {
+
+int OnDisplayLost(Display* display) {
+  zlog::Error("lost the connection to the X display %s, exiting",
+              display ? DisplayString(display) : "");
+  _exit(1);  // other threads may still use the display: no destructors, no atexit handlers
+}
+
+}  // namespace
+
+void CXTestDisplay::ExitWhenDisplayLost() { XSetIOErrorHandler(OnDisplayLost); }
+
 std::unique_ptr<IXTestSeam> CXTestDisplay::Open() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;

@@ -21,6 +21,7 @@
 #include "ZynBoardDriverIPC.h"
 #include "ZynBoardDualSock.h"
 #include "ZynBoardIPCSock.h"
+#include "XTestDisplay.h"
 #include "ZynBoardNotifyLinux.h"
 #include "ToolSupport.h"
 
@@ -102,6 +103,8 @@ bool CZynBoardApp::OnInit() {
     return false;
   }
 
+  // After the toolkit's own handler, which ends the process without a word in the log.
+  CXTestDisplay::ExitWhenDisplayLost();
   SetBoardApp(this);
   if (!InitLog() || !StartIPCServer() || !StartDeviceMonitor()) return false;
 

@@ -1,0 +1,231 @@
+// Faults a classroom machine meets, injected under the real board-server:
+//
+//   fault                                        what must hold
+//   SIGKILL in the middle of configuration saves the file is always a complete file
+//   control port taken at start                  one clear error, exit status not 0
+//   whiteboard application's UDP port taken       the board still works
+//   board gone while it is being identified      the daemon stays, takes the next board
+//   disk full when saving (small tmpfs)          the old file stays, the daemon goes on
+//   X server dies under the daemon                it ends with one clear line; no button stays
+//                                                pressed in the next X server
+#include <gtest/gtest.h>
+
+#include <X11/X.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <tinyxml2.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "EtpdReport.h"
+#include "InstallTree.h"
+#include "SimBoardPeer.h"
+#include "Sockets.h"
+#include "XPointer.h"
+#include "Xvfb.h"
+
+namespace {
+
+constexpr int kLinkPort = 9999;
+constexpr int kWhiteboardPort = 10000;
+const std::string kConnect = "#Zyn@Connect@StyleETPD";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The element and attribute names of a configuration text; empty when it does not parse.
+std::set<std::string> Shape(const std::string& text) {
+  std::set<std::string> names;
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement())
+    return names;
+  for (auto* s = doc.RootElement()->FirstChildElement(); s; s = s->NextSiblingElement())
+    for (auto* k = s->FirstChildElement(); k; k = k->NextSiblingElement())
+      for (auto* a = k->FirstAttribute(); a; a = a->Next())
+        names.insert(std::string(s->Name()) + "/" + k->Name() + "/" + a->Name());
+  return names;
+}
+
+class Fault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x->Ok());
+    port = FreeTcpPort();
+    ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
+  }
+
+  std::string SimSocket() const { return tree.Home() + "/board.sock"; }
+  std::map<std::string, std::string> ServerEnv() const {
+    auto env = tree.Env();
+    env["DISPLAY"] = x->Display();
+    env["BOARD_SIM_SOCKET"] = SimSocket();
+    return env;
+  }
+  // board-server with an in-process board ready to plug.
+  void Start() {
+    board.reset(new SimBoardPeer(SimSocket()));
+    ASSERT_TRUE(board->Ok());
+    server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
+    ASSERT_TRUE(board->WaitConnected(15000)) << server->Output();
+  }
+  // The board arrives and draws a short stroke; true when the X server saw button 1 go down.
+  bool PlugAndPress() {
+    if (!board->Plug("hid")) return false;
+    for (int i = 0; i < 100; ++i) {
+      board->Report(etpd::Report(etpd::kPen1, etpd::kTouch, 8000 + i, 8000));
+      usleep(30000);
+      if (QueryPointer(x->Display()).mask & Button1Mask) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<Xvfb> x{new Xvfb()};
+  InstallTree tree;
+  int port = 0;
+  std::unique_ptr<SimBoardPeer> board;
+  std::unique_ptr<ChildProcess> server;
+};
+
+// Each round kills the daemon at a random moment of a board's arrival, which saves the device
+// path and the running style, and of its removal, which saves again.
+TEST_F(Fault, KilledDuringSavesLeavesACompleteFile) {
+  const std::set<std::string> shape = Shape(ReadAll(tree.ConfigPath()));
+  ASSERT_FALSE(shape.empty());
+  const char* env = std::getenv("BOARD_FAULT_KILLS");
+  const int rounds = env ? std::atoi(env) : 200;
+  std::mt19937 random(12345);
+  int saved = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Start();
+    const std::string before = ReadAll(tree.ConfigPath());
+    ASSERT_TRUE(board->Plug("hid"));
+    usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+    if (round % 2) {
+      board->Unplug();
+      usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+    }
+    kill(server->Pid(), SIGKILL);
+    server->Wait(5000);
+    server.reset();
+    board.reset();
+    const std::string after = ReadAll(tree.ConfigPath());
+    ASSERT_EQ(shape, Shape(after)) << "round " << round << ": the file is not complete:\n" << after;
+    saved += after != before;
+  }
+  // The kills must have fallen around saves, not all before them.
+  EXPECT_GT(saved, 0);
+}
+
+TEST_F(Fault, ControlPortTakenEndsWithOneClearError) {
+  TcpListener holder;
+  ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(holder.Port())));
+  ChildProcess server({BOARD_SERVER_BIN}, ServerEnv());
+  const int rc = server.Wait(20000);
+  EXPECT_NE(-1, rc) << "still running: " << server.Output();
+  EXPECT_NE(0, rc) << server.Output();
+  const std::string line =
+      "cannot listen for the control channel on 127.0.0.1:" + std::to_string(holder.Port());
+  EXPECT_EQ(1, server.Count(line)) << server.Output();
+}
+
+TEST_F(Fault, WhiteboardPortTakenLeavesTheBoardWorking) {
+  UdpPeer holder(kLinkPort);  // another program sits on the daemon's end of the local link
+  ASSERT_TRUE(holder.Ok());
+  UdpPeer app(kWhiteboardPort);
+  Start();
+  EXPECT_TRUE(PlugAndPress()) << server->Output();
+  board->Report(etpd::Report(etpd::kPen1, etpd::kUp, 8000, 8000));
+  usleep(300000);
+  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(server->Running()) << server->Output();
+}
+
+TEST_F(Fault, BoardGoneDuringIdentificationLeavesTheDaemonReady) {
+  UdpPeer app(kWhiteboardPort);
+  ASSERT_TRUE(app.Ok());
+  Start();
+  board->SetAnswering(false);  // identification waits for the answer to the start command
+  ASSERT_TRUE(board->Plug("hid"));
+  ASSERT_TRUE(board->WaitStartCommands(1, 10000)) << server->Output();
+  board->Unplug();
+  usleep(1500000);
+  ASSERT_TRUE(server->Running()) << server->Output();
+  board->SetAnswering(true);
+  ASSERT_TRUE(board->Plug("hid"));
+  EXPECT_TRUE(app.WaitFor(kConnect, 20000)) << server->Output();
+  EXPECT_TRUE(server->Running());
+}
+
+// The Config folder on a tmpfs with no room for the new file: every save fails, the file the
+// daemon read stays as it was, no half-written file is left beside it, and the board works.
+TEST_F(Fault, DiskFullOnSaveKeepsTheOldFile) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "a private tmpfs needs root";
+  const std::string folder = tree.Home() + "/Config";
+  const std::string old = ReadAll(tree.ConfigPath());
+  // Room for the file and a few pages more, then filled up.
+  ASSERT_EQ(0, mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k")) << strerror(errno);
+  {
+    std::ofstream(tree.ConfigPath(), std::ios::binary) << old;
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  ASSERT_EQ(old, ReadAll(tree.ConfigPath()));
+  UdpPeer app(kWhiteboardPort);
+  Start();
+  EXPECT_TRUE(PlugAndPress()) << server->Output();
+  EXPECT_NE(std::string::npos, server->WaitFor("cannot save the configuration file", 10000))
+      << server->Output();
+  EXPECT_EQ(old, ReadAll(tree.ConfigPath()));
+  int files = 0;
+  for (const char* name : {"config.xml", "filler"}) files += access((folder + "/" + name).c_str(), F_OK) == 0;
+  EXPECT_EQ(2, files);
+  EXPECT_TRUE(server->Running()) << server->Output();
+  server.reset();
+  umount2(folder.c_str(), MNT_DETACH);
+}
+
+TEST_F(Fault, XServerDeathEndsWithOneLineAndNoButtonStaysDown) {
+  Start();
+  ASSERT_TRUE(PlugAndPress()) << server->Output();
+  // The session's next X server, started first so that it does not take over the display number.
+  std::unique_ptr<Xvfb> next(new Xvfb());
+  ASSERT_TRUE(next->Ok());
+  const size_t mark = server->Output().size();
+  x.reset();  // the X server goes with button 1 held
+  const int rc = server->Wait(20000);
+  EXPECT_NE(-1, rc) << "still running: " << server->Output();
+  EXPECT_NE(0, rc);
+  const std::string tail = server->Output().substr(mark);
+  int lines = 0;
+  for (char c : tail) lines += c == '\n';
+  EXPECT_EQ(1, lines) << "rc " << rc << ":\n" << tail;
+  EXPECT_NE(std::string::npos, tail.find("lost the connection to the X display")) << tail;
+
+  // The session starts a new X server and the daemon again; the board is still touching.
+  server.reset();
+  board.reset();
+  x = std::move(next);
+  Start();
+  ASSERT_TRUE(board->Plug("hid"));
+  usleep(2000000);
+  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(server->Running()) << server->Output();
+}
+
+}  // namespace
