@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <tinyxml2.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,22 +102,31 @@ class Fault : public ::testing::Test {
 };
 
 // Each round kills the daemon at a random moment of a board's arrival, which saves the device
-// path and the running style, and of its removal, which saves again.
-TEST_F(Fault, KilledDuringSavesLeavesACompleteFile) {
+// path and the running style, and of its removal, which saves again. 200 rounds in four tests of
+// 50, so that each stays within the time a test may take.
+class KilledDuringSaves : public Fault, public ::testing::WithParamInterface<int> {};
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_P(KilledDuringSaves, LeavesACompleteFile) {
   const std::set<std::string> shape = Shape(ReadAll(tree.ConfigPath()));
   ASSERT_FALSE(shape.empty());
   const char* env = std::getenv("BOARD_FAULT_KILLS");
-  const int rounds = env ? std::atoi(env) : 200;
-  std::mt19937 random(12345);
+  const int rounds = env ? std::atoi(env) / 4 : 50;
+  std::mt19937 random(12345 + GetParam());
   int saved = 0;
   for (int round = 0; round < rounds; ++round) {
     Start();
-    const std::string before = ReadAll(tree.ConfigPath());
+    ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    const ino_t before = Inode(tree.ConfigPath());  // a save replaces the file by renaming
     ASSERT_TRUE(board->Plug("hid"));
-    usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+    usleep(std::uniform_int_distribution<int>(0, 1000000)(random));
     if (round % 2) {
       board->Unplug();
-      usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+      usleep(std::uniform_int_distribution<int>(0, 100000)(random));
     }
     kill(server->Pid(), SIGKILL);
     server->Wait(5000);
@@ -124,11 +134,12 @@ TEST_F(Fault, KilledDuringSavesLeavesACompleteFile) {
     board.reset();
     const std::string after = ReadAll(tree.ConfigPath());
     ASSERT_EQ(shape, Shape(after)) << "round " << round << ": the file is not complete:\n" << after;
-    saved += after != before;
+    saved += Inode(tree.ConfigPath()) != before;
   }
   // The kills must have fallen around saves, not all before them.
   EXPECT_GT(saved, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Fault, KilledDuringSaves, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(Fault, ControlPortTakenEndsWithOneClearError) {
   TcpListener holder;
