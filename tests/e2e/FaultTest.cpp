@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -77,11 +78,12 @@ class Fault : public ::testing::Test {
     return env;
   }
   // board-server with an in-process board ready to plug.
-  void Start() {
+  void Start() { ASSERT_TRUE(TryStart()) << server->Output(); }
+  bool TryStart() {
     board.reset(new SimBoardPeer(SimSocket()));
-    ASSERT_TRUE(board->Ok());
+    if (!board->Ok()) return false;
     server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
-    ASSERT_TRUE(board->WaitConnected(15000)) << server->Output();
+    return board->WaitConnected(15000);
   }
   // The board arrives and draws a short stroke; true when the X server saw button 1 go down.
   bool PlugAndPress() {
@@ -117,10 +119,15 @@ TEST_P(KilledDuringSaves, LeavesACompleteFile) {
   const char* env = std::getenv("BOARD_FAULT_KILLS");
   const int rounds = env ? std::atoi(env) / 4 : 50;
   std::mt19937 random(12345 + GetParam());
-  int saved = 0;
+  int saved = 0, failedStarts = 0;
   for (int round = 0; round < rounds; ++round) {
-    Start();
-    ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    // A start right after a kill now and then fails in the toolkit's start-up ("Unable to
+    // initialize GTK+") although the X server answers; that is not what this test is about, so
+    // such a start is counted and made again, a few times at most.
+    while (!TryStart()) {
+      ++failedStarts;
+      ASSERT_LE(failedStarts, 5) << "round " << round << ": " << server->Output();
+    }
     const ino_t before = Inode(tree.ConfigPath());  // a save replaces the file by renaming
     ASSERT_TRUE(board->Plug("hid"));
     usleep(std::uniform_int_distribution<int>(0, 1000000)(random));
@@ -138,6 +145,8 @@ TEST_P(KilledDuringSaves, LeavesACompleteFile) {
   }
   // The kills must have fallen around saves, not all before them.
   EXPECT_GT(saved, 0);
+  std::printf("[ kills    ] %d rounds, %d with a save, %d failed starts made again\n", rounds,
+              saved, failedStarts);
 }
 INSTANTIATE_TEST_SUITE_P(Fault, KilledDuringSaves, ::testing::Values(0, 1, 2, 3));
 
