@@ -44,12 +44,13 @@ if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
   for kind in address thread; do
     # A BUILD_DIR of the caller names the normal build, not these.
     # The package test checks installation, not memory; the hundred-replug test checks that
-    # nothing stays behind, which the leak checker sees in every test: both run once, below.
+    # nothing stays behind, which the leak checker sees in every test; the 200 kills during
+    # configuration saves check the file on disk: all three run once, below.
     # Under ThreadSanitizer GTK starts so slowly that the keyboard-driven tool tests miss their
     # windows; the tools are single-threaded GUI programs, covered by the other two suites, while
     # the daemon's end-to-end tests do run here.
-    skip='PlugCycle'
-    [ "$kind" = thread ] && skip='PlugCycle|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale'
+    skip='PlugCycle|KilledDuringSaves'
+    [ "$kind" = thread ] && skip='PlugCycle|KilledDuringSaves|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale'
     env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" -LE packaging -E "$skip" 2>&1 |
       tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"

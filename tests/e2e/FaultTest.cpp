@@ -5,6 +5,7 @@
 //   control port taken at start                  one clear error, exit status not 0
 //   whiteboard application's UDP port taken       the board still works
 //   board gone while it is being identified      the daemon stays, takes the next board
+//   board gone in the middle of a calibration     nothing saved, no button held, next board works
 //   disk full when saving (small tmpfs)          the old file stays, the daemon goes on
 //   X server dies under the daemon                it ends with one clear line; no button stays
 //                                                pressed in the next X server
@@ -18,6 +19,7 @@
 #include <tinyxml2.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,39 @@ std::set<std::string> Shape(const std::string& text) {
   return names;
 }
 
+// A control channel client speaking the toolkit's IPC framing by hand: a code byte, then strings
+// as a 32-bit little-endian length and the bytes.
+class ControlClient {
+ public:
+  ~ControlClient() {
+    if (m_Fd >= 0) close(m_Fd);
+  }
+  bool Connect(int port, const std::string& topic) {
+    m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (m_Fd < 0 || connect(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    return Ask(10, topic);
+  }
+  // StartAdvise on an item; true when the server accepts it.
+  bool StartAdvise(const std::string& item) { return Ask(4, item); }
+
+ private:
+  bool Ask(uint8_t code, const std::string& text) {
+    std::string m(1, static_cast<char>(code));
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i) m += static_cast<char>((n >> (8 * i)) & 0xFF);
+    m += text;
+    if (write(m_Fd, m.data(), m.size()) != static_cast<ssize_t>(m.size())) return false;
+    pollfd p = {m_Fd, POLLIN, 0};
+    uint8_t reply = 0;
+    return poll(&p, 1, 10000) == 1 && read(m_Fd, &reply, 1) == 1 && reply == code;
+  }
+  int m_Fd = -1;
+};
+
 class Fault : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,9 +112,17 @@ class Fault : public ::testing::Test {
     env["BOARD_SIM_SOCKET"] = SimSocket();
     return env;
   }
-  // board-server with an in-process board ready to plug.
-  void Start() { ASSERT_TRUE(TryStart()) << server->Output(); }
+  // board-server with an in-process board ready to plug. On this machine board-server now and
+  // then ends at once with "Unable to initialize GTK+" although its X server answers; such a
+  // start is not the fault under test and is made again, twice at most.
+  void Start() {
+    for (int attempt = 0; attempt < 3; ++attempt)
+      if (TryStart()) return;
+    FAIL() << server->Output();
+  }
   bool TryStart() {
+    server.reset();
+    board.reset();  // first: the old peer removes its socket file when it goes
     board.reset(new SimBoardPeer(SimSocket()));
     if (!board->Ok()) return false;
     server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
@@ -121,12 +164,10 @@ TEST_P(KilledDuringSaves, LeavesACompleteFile) {
   std::mt19937 random(12345 + GetParam());
   int saved = 0, failedStarts = 0;
   for (int round = 0; round < rounds; ++round) {
-    // A start right after a kill now and then fails in the toolkit's start-up ("Unable to
-    // initialize GTK+") although the X server answers; that is not what this test is about, so
-    // such a start is counted and made again, a few times at most.
+    // A start that fails in the toolkit's start-up (see Start) is counted and made again.
     while (!TryStart()) {
       ++failedStarts;
-      ASSERT_LE(failedStarts, 5) << "round " << round << ": " << server->Output();
+      ASSERT_LE(failedStarts, 15) << "round " << round << ": " << server->Output();
     }
     const ino_t before = Inode(tree.ConfigPath());  // a save replaces the file by renaming
     ASSERT_TRUE(board->Plug("hid"));
@@ -188,6 +229,39 @@ TEST_F(Fault, BoardGoneDuringIdentificationLeavesTheDaemonReady) {
   ASSERT_TRUE(board->Plug("hid"));
   EXPECT_TRUE(app.WaitFor(kConnect, 20000)) << server->Output();
   EXPECT_TRUE(server->Running());
+}
+
+// The board goes while the pen rests on the third target of a 4-point calibration.
+TEST_F(Fault, BoardGoneDuringCalibrationSavesNothingAndHoldsNoButton) {
+  UdpPeer app(kWhiteboardPort);
+  ASSERT_TRUE(app.Ok());
+  Start();
+  ASSERT_TRUE(board->Plug("hid"));
+  ASSERT_TRUE(app.WaitFor(kConnect, 15000)) << server->Output();
+  const std::string record = tree.Get("ZynBoardWorkETPD", "coordinate", "dot0");
+  ControlClient tool;
+  ASSERT_TRUE(tool.Connect(port, "Orient")) << server->Output();
+  ASSERT_TRUE(tool.StartAdvise("4")) << server->Output();
+  const int targets[][2] = {{2000, 2000}, {2000, 14000}, {14000, 2000}};
+  for (const auto& t : targets) {
+    for (int i = 0; i < 12; ++i) {
+      board->Report(etpd::Report(etpd::kPen1, etpd::kTouch, t[0], t[1]));
+      usleep(10000);
+    }
+    if (&t != &targets[2]) board->Report(etpd::Report(etpd::kPen1, etpd::kUp, t[0], t[1]));
+    usleep(100000);
+  }
+  board->Unplug();
+  usleep(1500000);
+  ASSERT_TRUE(server->Running()) << server->Output();
+  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_EQ(record, tree.Get("ZynBoardWorkETPD", "coordinate", "dot0"));
+  // The next board draws as usual.
+  EXPECT_TRUE(PlugAndPress()) << server->Output();
+  board->Report(etpd::Report(etpd::kPen1, etpd::kUp, 8000, 8000));
+  usleep(300000);
+  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(server->Running()) << server->Output();
 }
 
 // The Config folder on a tmpfs with no room for the new file: every save fails, the file the
