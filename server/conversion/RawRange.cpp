@@ -15,6 +15,8 @@ const StyleRange kStyleRanges[] = {
     {"ZynBoardWorkETPD", {1, 16384, 1, 16384}},  // 14-bit, mirrored: 16384 - value
     {"ZynBoardWorkPS", {0, 4095, 0, 4095}},      // 12-bit
     {"ZynBoardWorkPSD", {0, 4095, 0, 4095}},     // 12-bit
+    // The rotated square of the distance values: |b| reaches 9500 at its corners.
+    {"ZynBoardWorkUI", {0, 13435, 0, 13435}},
     {"ZynBoardWorkLT", {0, 3200, 0, 2400}},      // tenths of a camera pixel
 };
 

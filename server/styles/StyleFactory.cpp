@@ -4,6 +4,9 @@
 #include "WorkThread.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkPS.h"
+#include "ZynBoardWorkPSD.h"
+#include "ZynBoardWorkUI.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ std::unique_ptr<IWorkThread> Make() {
 const StyleMaker kMakers[] = {
     {0, Make<CZynBoardWorkET>},
     {1, Make<CZynBoardWorkETPD>},
+    {2, Make<CZynBoardWorkPS>},
+    {4, Make<CZynBoardWorkPSD>},
+    {13, Make<CZynBoardWorkUI>},
     {19, Make<CZynBoardWorkETPD>},
     {20, Make<CZynBoardWorkETPD>},
 };
