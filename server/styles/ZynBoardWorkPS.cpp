@@ -1,13 +1,8 @@
 #include "ZynBoardWorkPS.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
-#include "ConversionBase.h"
-#include "Log.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "PsReport.h"
@@ -43,7 +38,7 @@ void CZynBoardWorkPS::OnType0() {
   int x = static_cast<int>(m_RawX);
   int y = static_cast<int>(m_RawY);
   if (m_nOrientMode == kOrientScreen || m_nOrientMode == kOrientSideKey) {
-    if (m_pOrient && m_pOrient->Feed(x, y)) FinishOrientRun();
+    if (m_pOrient && m_pOrient->Feed(x, y)) EndOrientRun();
     return;
   }
   if (SoftKey(x, y, 1)) return;
@@ -52,22 +47,7 @@ void CZynBoardWorkPS::OnType0() {
   m_bPenDown = true;
 }
 
-void CZynBoardWorkPS::FinishOrientRun() {
-  zlog::Out("....return true\n");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ConvertRaw();
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-  // The touch on the last target must not draw: wait for the pen to leave the board.
-  do {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-    ReadData(m_pBuf, m_nBufLen);
-  } while (!TestDestroy() && m_pBuf[2] == psreport::kContact);
-  if (m_nOrientMode == kOrientScreen)
-    m_pConv->Update();
-  else if (m_pSidekey)
-    m_pSidekey->Reload();
-  m_nOrientMode = kOrientNone;
-}
+bool CZynBoardWorkPS::StillTouching() const { return m_pBuf[2] == psreport::kContact; }
 
 void CZynBoardWorkPS::OnType2() {
   if (m_pOrient) m_pOrient->ResetTouch();

@@ -25,10 +25,9 @@ class CZynBoardWorkPS : public CZynBoardWorkBase {
   void OnType2() override;
   void OnType6() override;
   void ReleaseAll() override;
+  bool StillTouching() const override;
 
  private:
-  void FinishOrientRun();
-
   CPenContactSize m_Size;
   bool m_bPenDown = false;  // button 1 is held in the X server
 };

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "BoardApp.h"
@@ -65,10 +64,31 @@ bool CZynBoardWorkPSD::ParseData() {
   return true;
 }
 
+void CZynBoardWorkPSD::LoopStep() {
+  m_bLooping = true;
+  if (EndOrientRunStep()) return;
+  TakePause();
+  if (ReadStaged(m_nBufLen) != m_nBufLen) {
+    NoteFailure();
+    return;
+  }
+  std::unique_lock<std::recursive_mutex> lock(m_Lock);
+  TakeStaged();
+  NoteReport();
+  if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
+  if (!CheckData() || !ParseData()) return;
+  RouteReport(GetDataType());
+}
+
+void CZynBoardWorkPSD::TakePause() {
+  for (int left = m_nPauseMs.exchange(0); left > 0 && !TestDestroy(); left -= 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(left < 50 ? left : 50));
+}
+
 void CZynBoardWorkPSD::RouteReport(int type) {
   m_nLastType = type;
   if (m_nOrientMode != kOrientNone) {
-    OnOrientData(type);
+    OnOrientData();
   } else if (type == psreport::kKeyType) {
     if (m_pDev && m_pDev->HasHardwareKeys()) KeyMapLookup();
   } else if (type == 6 || type == 7) {
@@ -76,9 +96,9 @@ void CZynBoardWorkPSD::RouteReport(int type) {
   } else if (IsContact(type) && SoftKey(static_cast<int>(m_RawX), static_cast<int>(m_RawY), 0)) {
     return;
   } else if (m_bDualSplit) {
-    OnDataAlt2(type);
+    OnDataAlt2();
   } else {
-    OnData(type);
+    OnData();
   }
 }
 
@@ -119,8 +139,8 @@ void CZynBoardWorkPSD::RestartLiftTimer() {
   if (IBoardApp* app = GetBoardApp()) app->PostAction(2);
 }
 
-void CZynBoardWorkPSD::OnData(int type) {
-  switch (type) {
+void CZynBoardWorkPSD::OnData() {
+  switch (m_nLastType) {
     case 8:
     case 9:
       m_bTimedContact = true;
@@ -152,8 +172,8 @@ void CZynBoardWorkPSD::OnType2() {
   m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
 }
 
-void CZynBoardWorkPSD::OnDataAlt2(int type) {
-  switch (type) {
+void CZynBoardWorkPSD::OnDataAlt2() {
+  switch (m_nLastType) {
     case 0:
     case 8:
       Touch();
@@ -179,32 +199,24 @@ void CZynBoardWorkPSD::OnDataAlt2(int type) {
   }
 }
 
-void CZynBoardWorkPSD::OnOrientData(int type) {
+void CZynBoardWorkPSD::OnOrientData() {
+  const int type = m_nLastType;
   if (IsLift(type)) {
     if (m_pOrient) m_pOrient->ResetTouch();
     return;
   }
   if (!IsContact(type)) return;
   if (m_pOrient && m_pOrient->Feed(static_cast<int>(m_RawX), static_cast<int>(m_RawY)))
-    FinishOrientRun();
+    EndOrientRun();
 }
 
-void CZynBoardWorkPSD::FinishOrientRun() {
-  zlog::Out("....return true\n");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+bool CZynBoardWorkPSD::StillTouching() const {
+  return m_pBuf[2] == psreport::kTimedContact || m_pBuf[2] == psreport::kContact;
+}
+
+void CZynBoardWorkPSD::MoveAfterRun() {
   ConvertRaw();
   m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
-  // The touch on the last target must not draw: wait for the pen to leave the board.
-  do {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-    ReadData(m_pBuf, m_nBufLen);
-  } while (!TestDestroy() &&
-           (m_pBuf[2] == psreport::kTimedContact || m_pBuf[2] == psreport::kContact));
-  if (m_nOrientMode == kOrientScreen)
-    m_pConv->Update();
-  else if (m_pSidekey)
-    m_pSidekey->Reload();
-  m_nOrientMode = kOrientNone;
 }
 
 void CZynBoardWorkPSD::OnContactSize() {
@@ -222,7 +234,8 @@ void CZynBoardWorkPSD::OnContactSize() {
   app->SendToWhiteboard(code, 4);
   if (CPenContactSize::IsEraser(code) && !g_bWhiteboardStarted) {
     app->PostAction(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Give the whiteboard application a second to come up before the next report.
+    m_nPauseMs = 1000;
   }
 }
 

@@ -36,12 +36,19 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   void OnType2() override;
   void ReleaseAll() override;
 
+  // This board's loop: no start command when it begins, and each checked report routed by mode
+  // (RouteReport) instead of by type alone.
+  void LoopStep() override;
+  bool SendsStartCommand() const override { return m_bLooping; }
+  bool StillTouching() const override;
+  void MoveAfterRun() override;
+
   // Routing of one checked report: calibration, frame keys, contact size, soft keys, then the
-  // single-pointer or the dual split handler.
+  // single-pointer or the dual split handler. Each handler reads the type from m_nLastType.
   void RouteReport(int type);
-  void OnOrientData(int type);
-  void OnData(int type);
-  void OnDataAlt2(int type);
+  void OnOrientData() override;
+  void OnData() override;
+  void OnDataAlt2() override;
   void OnContactSize();
 
  private:
@@ -51,7 +58,8 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   void Release();
   void RestartLiftTimer();
   void StopLiftTimer();
-  void FinishOrientRun();
+  // Sleeps (without m_Lock) what a handler asked for before the next read.
+  void TakePause();
 
   std::atomic<int> m_nLastType{10};
   CPenContactSize m_Size;
@@ -59,4 +67,6 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   bool m_bPen1Down = false;       // button 1 held in the X server
   bool m_bPen2Down = false;       // the second user's pointer is down
   std::atomic<int64_t> m_nLastTimedNs{0};  // steady clock of the last 0x62 contact
+  std::atomic<bool> m_bLooping{false};
+  std::atomic<int> m_nPauseMs{0};
 };

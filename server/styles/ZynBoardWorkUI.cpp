@@ -163,7 +163,7 @@ void CZynBoardWorkUI::OnType0() {
   int x = static_cast<int>(m_RawX);
   int y = static_cast<int>(m_RawY);
   if (m_nOrientMode == kOrientScreen || m_nOrientMode == kOrientSideKey) {
-    if (m_pOrient && m_pOrient->Feed(x, y)) FinishOrientRun();
+    if (m_pOrient && m_pOrient->Feed(x, y)) EndOrientRun();
     return;
   }
   float w = NewPositionWeight(m_B);
@@ -173,21 +173,7 @@ void CZynBoardWorkUI::OnType0() {
   m_bPenDown = true;
 }
 
-void CZynBoardWorkUI::FinishOrientRun() {
-  zlog::Out("....return true\n");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-  // The touch on the last target must not draw: wait for the pen to leave the board.
-  do {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-    ReadData(m_pBuf, m_nBufLen);
-  } while (!TestDestroy() && m_pBuf[6] == kTouching);
-  if (m_nOrientMode == kOrientScreen)
-    m_pConv->Update();
-  else if (m_pSidekey)
-    m_pSidekey->Reload();
-  m_nOrientMode = kOrientNone;
-}
+bool CZynBoardWorkUI::StillTouching() const { return m_pBuf[6] == kTouching; }
 
 void CZynBoardWorkUI::OnType2() {
   if (m_pOrient) m_pOrient->ResetTouch();

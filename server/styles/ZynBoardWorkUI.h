@@ -44,9 +44,15 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   void OnType4() override;
   void OnType5() override;
   void ReleaseAll() override;
+  bool StillTouching() const override;
+  // The board reports only while the pen is near it, and needs no start command: a silent board
+  // is read again at once and never declared lost.
+  bool SendsStartCommand() const override { return false; }
+  bool CountsSilence() const override { return false; }
+  // Its reports carry a HID report identifier, not a header byte to re-synchronise on.
+  bool IsHeaderByte(unsigned char) const override { return false; }
 
  private:
-  void FinishOrientRun();
   // Sends "bard" to a running whiteboard application and gives it 20 ms to say the pen is in its
   // board frame. False when it did not (or is not running).
   bool AskWhiteboardFrame();
