@@ -63,8 +63,8 @@ int RoundPixel(double v) {
   return static_cast<int>(whole) + (v - whole > 0.5 ? 1 : 0);
 }
 
-// Target position of grid column/row i of n along a screen side.
-double Target(int side, int i, int n) { return side * 0.92 / (n - 1) * i + side * 0.04; }
+// Target position of grid column/row i of n along a screen side, in whole pixels.
+int Target(int side, int i, int n) { return static_cast<int>(side * 0.92 / (n - 1) * i + side * 0.04); }
 
 // What the driver does to the converted positions of one stroke before they reach the X server.
 enum class Smoothing {
@@ -219,7 +219,7 @@ class PenStyles : public ::testing::Test {
   // Where a decoded raw point lands under the record: linear on each axis inside its rectangle.
   Pixel Expected(Raw r) const {
     const double x0 = Target(kWidth, 0, 2), x1 = Target(kWidth, 1, 2);
-    const double y0 = Target(kHeight, 0, 2), y1 = Target(kHeight, 1, 2);
+    const double y0 = Target(kHeight, 0, 2), y1 = Target(kHeight, 1, 2);  // whole pixels
     return {RoundPixel(x0 + (r.x - m_Record[0].x) * (x1 - x0) / (m_Record[2].x - m_Record[0].x)),
             RoundPixel(y0 + (r.y - m_Record[0].y) * (y1 - y0) / (m_Record[1].y - m_Record[0].y))};
   }
@@ -403,7 +403,7 @@ TEST_P(EachPenStyle, NinePointCalibrationThroughTheControlChannel) {
   const Raw centre = {std::round(0.48 * s.rawMax), std::round(0.49 * s.rawMax)};
   Send(s.contact(centre));
   Send(s.lift(centre));
-  const Pixel want = {RoundPixel(Target(kWidth, 1, 3)), RoundPixel(Target(kHeight, 1, 3))};
+  const Pixel want = {Target(kWidth, 1, 3), Target(kHeight, 1, 3)};
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 10000, after), 0) << Diagnostics(after);
   std::vector<PointerEvent> events = pointer->Events();
   ASSERT_EQ(PointerEvent::kMotion, events[after].kind) << Diagnostics(after);
@@ -583,13 +583,17 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
   WriteRecord(kUi);
   Start(kUi);
   std::mt19937 rng(20261215);
-  std::uniform_int_distribution<int> aOf(2500, 12000), bOf(-14000, 14000), strengthOf(0, 255), codeOf(0, 99);
-  int bPrev = 0, believedTouches = 0, lastB = 0;
+  // b wanders in small and large steps, so that some reports are believed and some are not.
+  std::uniform_int_distribution<int> aOf(2500, 12000), smallStep(-900, 900), bigStep(-14000, 14000),
+      strengthOf(0, 255), codeOf(0, 99);
+  int bPrev = 0, believedTouches = 0, lastB = 0, b = 0;
   int minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
   size_t mark = pointer->Mark();
   std::string batch;
   for (int i = 0; i < 800; ++i) {
-    const int a = aOf(rng), b = bOf(rng), strength = strengthOf(rng);
+    b = codeOf(rng) < 80 ? b + smallStep(rng) : bigStep(rng);
+    b = std::min(std::max(b, -14000), 14000);
+    const int a = aOf(rng), strength = strengthOf(rng);
     const uint8_t code = codeOf(rng) < 85 ? penreport::kUiTouch : penreport::kUiLift;
     const int jump = std::abs(bPrev - b);
     const bool believed = (strength >= 32 && jump < 512) || (strength >= 80 && jump < 1000) || a < 2048;
