@@ -227,6 +227,11 @@ const BenchStyle kStyles[] = {
      [](double x, double y, bool touch) {
        return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
      }},
+    // The same board over HID: what the simulated HID road itself costs, beside the UI board.
+    {"ETPD", "ZynBoardWorkETPD", "hid", 0, 0, false, 16384,
+     [](double x, double y, bool touch) {
+       return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
+     }},
     {"PS", "ZynBoardWorkPS", "serial", 0x10C4, 0x2002, false, 4095,
      [](double x, double y, bool touch) {
        return penreport::Ps(0xEE, touch ? penreport::kContact : penreport::kLift, static_cast<int>(x), static_cast<int>(y));
@@ -324,11 +329,11 @@ double IdleShare(pid_t pid, int seconds) {
   return (CpuNs(pid) - before) / static_cast<double>(Now() - t0) * 100.0;
 }
 
-void PrintStyle(const char* name, const Samples& server, const Samples& direct) {
+void PrintStyle(const std::string& name, const Samples& server, const Samples& direct) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  printf("%-5s reports %5d matched %5d  p50 %7.1f us  p99 %7.1f us  CPU %6.1f us/report"
+  printf("%-12s reports %5d matched %5d  p50 %7.1f us  p99 %7.1f us  CPU %6.1f us/report"
          "  | direct-inject p50 %6.1f  p99 %7.1f  CPU %5.1f  | ratio p50 %.2f  p99 %.2f  CPU %.2f\n",
-         name, server.sent, static_cast<int>(server.us.size()), server.P(0.5), server.P(0.99),
+         name.c_str(), server.sent, static_cast<int>(server.us.size()), server.P(0.5), server.P(0.99),
          server.CpuPerReportUs(), direct.P(0.5), direct.P(0.99), direct.CpuPerReportUs(),
          ratio(server.P(0.5), direct.P(0.5)), ratio(server.P(0.99), direct.P(0.99)),
          ratio(server.CpuPerReportUs(), direct.CpuPerReportUs()));
@@ -439,7 +444,7 @@ int main(int argc, char** argv) {
         Measure(clock, count / kBlocks, rate, directReport, sendDirect, viaDirect);
         viaDirect.cpuNs += CpuNs(direct) - cpu0;
       }
-      PrintStyle(style.name, viaServer, viaDirect);
+      PrintStyle(std::string(style.name) + " (" + style.kind + ")", viaServer, viaDirect);
       ok = ok && static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10 &&
            static_cast<int>(viaDirect.us.size()) > viaDirect.sent * 9 / 10;
       board.Unplug();
@@ -447,14 +452,22 @@ int main(int argc, char** argv) {
     }
     close(master);
 
-    // A board that is plugged in but sends nothing: the work thread waits on its reads.
-    if (board.Plug("hid") && WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
+    // Boards that are plugged in but send nothing, not even an answer to the start command: the
+    // work thread waits on its reads.
+    for (const char* kind : {"hid", "serial"}) {
+      if (!board.Plug(kind) || !WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
+        fprintf(stderr, "latency-bench: the silent %s board was not taken\n", kind);
+        ok = false;
+        break;
+      }
+      board.SetAnswering(false);
       usleep(6000000);  // past the loss declaration, into the steady silent state
-      printf("idle daemon, silent board: %.3f %% of a core over %d s (HID board that stopped reporting)\n",
-             IdleShare(server, kIdleSeconds), kIdleSeconds);
-    } else {
-      fprintf(stderr, "latency-bench: the silent board was not taken\n");
-      ok = false;
+      printf("idle daemon, silent board: %.3f %% of a core over %d s (%s board)\n",
+             IdleShare(server, kIdleSeconds), kIdleSeconds, kind);
+      fflush(stdout);
+      board.Unplug();
+      board.SetAnswering(true);
+      usleep(1500000);
     }
     rc = ok ? 0 : 1;
     if (rc) fprintf(stderr, "latency-bench: a style was not taken or too many reports had no motion event\n");
