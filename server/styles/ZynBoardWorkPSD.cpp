@@ -250,6 +250,11 @@ void CZynBoardWorkPSD::ReleaseAll() {
   }
 }
 
+void CZynBoardWorkPSD::SetDualSplit(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_bDualSplit = on;
+}
+
 bool CZynBoardWorkPSD::Command(int number, int value) {
   IBoardApp* app = GetBoardApp();
   switch (number) {
@@ -257,15 +262,17 @@ bool CZynBoardWorkPSD::Command(int number, int value) {
       return LoadConfig();
     case 6:
       return m_Size.SetReporting(value);
+    // The mode changes between reports (the lock); connecting and writing to the board happen
+    // outside it, so report handling never waits for them.
     case 9:
-      m_bDualSplit = true;
+      SetDualSplit(true);
       if (app) app->ConnectDual(value);
       WriteData(kDualSplitOn, sizeof kDualSplitOn);
       return true;
     case 10:
       if (app) app->DisconnectDual();
       WriteData(kDualSplitOff, sizeof kDualSplitOff);
-      m_bDualSplit = false;
+      SetDualSplit(false);
       return true;
     case 11:
       zlog::Out("mid = %d\n", value);

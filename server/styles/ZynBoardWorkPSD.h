@@ -24,7 +24,10 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
 
   double RawX() const { return m_RawX; }
   double RawY() const { return m_RawY; }
-  bool DualSplit() const { return m_bDualSplit; }
+  bool DualSplit() {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_bDualSplit;
+  }
   const CPenContactSize& ContactSize() const { return m_Size; }
 
  protected:
@@ -60,6 +63,7 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   void StopLiftTimer();
   // Sleeps (without m_Lock) what a handler asked for before the next read.
   void TakePause();
+  void SetDualSplit(bool on);
 
   std::atomic<int> m_nLastType{10};
   CPenContactSize m_Size;

@@ -22,6 +22,8 @@ constexpr unsigned char kReportId = 3;
 constexpr unsigned char kInvalidMark = 0xA0;
 constexpr unsigned char kTouching = 0x60;
 constexpr int kBOffset = 0x4000;
+constexpr int kAnswerWindowMs = 20;   // for "InBoardFrm" after "bard"
+constexpr int kReadErrorPauseMs = 20;
 
 struct CodeType {
   unsigned char code;
@@ -112,7 +114,11 @@ bool CZynBoardWorkUI::LoadPenSet() {
 }
 
 int CZynBoardWorkUI::ReadData(unsigned char* buffer, int length) {
-  return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
+  const int n = m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
+  // The loop reads again at once after a time-out (the read itself waited); a read that fails
+  // at once (the board is going away) must not make it spin a core until the removal arrives.
+  if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReadErrorPauseMs));
+  return n;
 }
 
 bool CZynBoardWorkUI::CheckData() {
@@ -182,11 +188,32 @@ void CZynBoardWorkUI::OnType2() {
   m_bPenDown = false;
 }
 
-bool CZynBoardWorkUI::AskWhiteboardFrame() {
-  if (!g_bWhiteboardStarted) return false;
-  if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return g_bInBoardFrame;
+void CZynBoardWorkUI::LoopStep() {
+  CZynBoardWorkBase::LoopStep();
+  if (m_nKeyPending == kKeyNone) return;
+  // The whiteboard application's answer window, waited out without the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  FinishKey();
+}
+
+void CZynBoardWorkUI::FinishKey() {
+  const int key = m_nKeyPending.exchange(kKeyNone);
+  if (key == kKeyFront && !(g_bWhiteboardStarted && g_bInBoardFrame))
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
+  if (key == kKeyBack && m_pSidekey) m_pSidekey->RunAction("back");
+}
+
+void CZynBoardWorkUI::PressKey(int key) {
+  m_bPen1Latch = 1;
+  m_nKeyPending = key;
+  // A running whiteboard application may claim the key ("InBoardFrm") within the answer window;
+  // the loop finishes the key after it.
+  if (g_bWhiteboardStarted) {
+    if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
+  } else {
+    FinishKey();
+  }
 }
 
 void CZynBoardWorkUI::OnType4() {
@@ -196,8 +223,7 @@ void CZynBoardWorkUI::OnType4() {
   m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
   std::string front = FrontCode().substr(0, 4);
   if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard(front.data(), static_cast<int>(front.size()));
-  if (!AskWhiteboardFrame()) m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
-  m_bPen1Latch = 1;
+  PressKey(kKeyFront);
 }
 
 void CZynBoardWorkUI::OnType5() {
@@ -205,9 +231,7 @@ void CZynBoardWorkUI::OnType5() {
   g_bInBoardFrame = false;
   ConvertRaw();
   m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-  AskWhiteboardFrame();
-  if (m_pSidekey) m_pSidekey->RunAction("back");
-  m_bPen1Latch = 1;
+  PressKey(kKeyBack);
 }
 
 void CZynBoardWorkUI::ReleaseAll() {

@@ -45,6 +45,7 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   void OnType5() override;
   void ReleaseAll() override;
   bool StillTouching() const override;
+  void LoopStep() override;
   // The board reports only while the pen is near it, and needs no start command: a silent board
   // is read again at once and never declared lost.
   bool SendsStartCommand() const override { return false; }
@@ -53,9 +54,12 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   bool IsHeaderByte(unsigned char) const override { return false; }
 
  private:
-  // Sends "bard" to a running whiteboard application and gives it 20 ms to say the pen is in its
-  // board frame. False when it did not (or is not running).
-  bool AskWhiteboardFrame();
+  enum { kKeyNone, kKeyFront, kKeyBack };
+  // A key acts once per press (the latch); with the whiteboard application running it is asked
+  // first ("bard") and the key finishes after its answer window.
+  void PressKey(int key);
+  // Front: a left click unless the application claimed the key; back: the back action.
+  void FinishKey();
 
   double m_A = 0;
   double m_B = 0;
@@ -65,4 +69,5 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   std::string m_FrontCode;
   std::string m_BackCode;
   bool m_bPenDown = false;
+  std::atomic<int> m_nKeyPending{kKeyNone};
 };
