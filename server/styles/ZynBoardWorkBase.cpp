@@ -1,5 +1,6 @@
 #include "ZynBoardWorkBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -111,7 +112,7 @@ void CZynBoardWorkBase::Entry() {
 }
 
 void CZynBoardWorkBase::LoopStep() {
-  if (EndOrientRunStep()) return;
+  if (OrientFinishStep()) return;
   int n = ReadStaged(m_nBufLen);
   if (n != m_nBufLen) {
     if (CountsSilence()) NoteFailure();
@@ -122,6 +123,63 @@ void CZynBoardWorkBase::LoopStep() {
   NoteReport();
   if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
   if (CheckData() && ParseData()) Dispatch(GetDataType());
+}
+
+void CZynBoardWorkBase::BeginOrientFinish() {
+  m_FinishMode = m_nOrientMode;
+  m_FinishDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOrientPauseMs);
+  m_Finish = kFinishPause;
+}
+
+bool CZynBoardWorkBase::OrientFinishStep() {
+  using Clock = std::chrono::steady_clock;
+  const int phase = m_Finish;
+  if (phase == kFinishNone) return false;
+  if (phase == kFinishPause) {
+    // Short slices, so that stopping the thread is not held up by the pause.
+    const auto left = m_FinishDeadline - Clock::now();
+    if (left > Clock::duration::zero()) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(50)));
+      return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_Finish != kFinishPause) return true;  // a new run began meanwhile
+    ConvertRaw();
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
+    m_FinishDeadline = Clock::now() + std::chrono::milliseconds(kOrientDrainLimitMs);
+    m_Finish = kFinishDrain;
+    return true;
+  }
+  const int n = ReadStaged(m_nBufLen);
+  int finished = kOrientNone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_Finish != kFinishDrain) return true;
+    if (n == m_nBufLen) {
+      TakeStaged();
+      NoteReport();
+    } else {
+      memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    }
+    if (IsTouchReport()) {
+      if (Clock::now() < m_FinishDeadline) return true;
+      zlog::Message("%s: the pen stayed on the board after the calibration run; drawing again",
+                    m_StyleName.c_str());
+    }
+    finished = m_FinishMode;
+    m_nOrientMode = kOrientNone;
+    m_Finish = kFinishNone;
+  }
+  ApplyOrientRun(finished);
+  return true;
+}
+
+void CZynBoardWorkBase::ApplyOrientRun(int mode) {
+  if (mode == kOrientScreen) {
+    ReloadConversion();
+  } else if (m_pSidekey) {
+    m_pSidekey->Reload();
+  }
 }
 
 int CZynBoardWorkBase::ReadStaged(int length) {
@@ -154,45 +212,6 @@ void CZynBoardWorkBase::NoteFailure() {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_bConnected = false;
   ReleaseAll();
-}
-
-void CZynBoardWorkBase::EndOrientRun() {
-  zlog::Out("....return true\n");
-  m_nRunEndMode = m_nOrientMode;
-  m_nRunEnd = kRunEndPause;
-}
-
-void CZynBoardWorkBase::MoveAfterRun() {
-  ConvertRaw();
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-}
-
-bool CZynBoardWorkBase::EndOrientRunStep() {
-  if (m_nRunEnd == kRunEndNone) return false;
-  if (m_nRunEnd == kRunEndPause) {
-    for (int waited = 0; waited < 1000 && !TestDestroy(); waited += 50)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    MoveAfterRun();
-    m_nRunEnd = kRunEndDrain;
-    return true;
-  }
-  const int n = ReadStaged(m_nBufLen);
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (n == m_nBufLen) {
-    TakeStaged();
-    if (StillTouching()) return true;
-  } else {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-  }
-  if (m_nRunEndMode == kOrientScreen) {
-    m_pConv->Update();
-  } else if (m_pSidekey) {
-    m_pSidekey->Reload();
-  }
-  m_nOrientMode = kOrientNone;
-  m_nRunEnd = kRunEndNone;
-  return true;
 }
 
 // A serial line that lost or split bytes would keep every later report out of step until the
@@ -282,8 +301,10 @@ void CZynBoardWorkBase::ConvertRaw() {
 }
 
 void CZynBoardWorkBase::ReloadConversion() {
+  // Built without the report lock (it loads the configuration), swapped in under it.
+  std::unique_ptr<CConversionBase> conv = MakeConversion();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  m_pConv = MakeConversion();
+  m_pConv = std::move(conv);
 }
 
 std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {

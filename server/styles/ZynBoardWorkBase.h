@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,10 @@ class CZynBoardWorkBase : public IWorkThread {
   bool TestDestroy() const { return m_bStop; }
   int OrientMode() const { return m_nOrientMode; }
   bool Connected() const { return m_bConnected; }
+  int FailureCount() const { return m_nFailures; }
+  bool OrientFinishing() const { return m_Finish != kFinishNone; }
+
+  enum { kOrientPauseMs = 1000, kOrientDrainLimitMs = 3000 };
 
  protected:
   virtual bool CheckData();
@@ -93,7 +98,8 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual void ReleaseAll() {}
 
   // One turn of the read loop: read a report, handle it or count the failure. Styles with their
-  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure.
+  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure, and
+  // begin it with OrientFinishStep (the end of a calibration run).
   virtual void LoopStep();
   // Whether the board gets its start command when the loop begins and while it stays silent.
   virtual bool SendsStartCommand() const { return true; }
@@ -120,20 +126,16 @@ class CZynBoardWorkBase : public IWorkThread {
   // Re-synchronises a serial stream whose report failed its check; m_Lock held through `lock`.
   void Resync(std::unique_lock<std::recursive_mutex>& lock);
 
-  // The end of a calibration or soft-key learning run, after the touch on the last target: the
-  // loop pauses a second, puts the pointer where the pen is (MoveAfterRun), waits for the pen to
-  // leave the board (reports for which StillTouching holds are dropped; the first other report or
-  // a failed read ends the wait), then rebuilds the conversion or reloads the soft keys and
-  // returns to normal mode. Runs turn by turn in the loop, never holding m_Lock across the pause
-  // or a read, so main-thread calls are not held up. Called with m_Lock held.
-  void EndOrientRun();
-  // One loop turn of a run's end; false when no run is ending. Styles with their own LoopStep
-  // call it first.
-  bool EndOrientRunStep();
-  bool OrientRunEnding() const { return m_nRunEnd != kRunEndNone; }
-  // Whether the report in m_pBuf says the pen is still on the board (the run's end drops it).
-  virtual bool StillTouching() const { return false; }
-  virtual void MoveAfterRun();
+  // The last target of a calibration run is stored: what follows in the read loop is a pause
+  // (kOrientPauseMs), the pointer moved to the pen, then reports dropped while the pen stays on
+  // the board (at most kOrientDrainLimitMs), so that the touch on the last target draws nothing;
+  // then the new calibration applies. Neither the pause nor the reads hold m_Lock, so a
+  // main-thread call never waits for them. The caller holds m_Lock.
+  void BeginOrientFinish();
+  // One turn of the loop while a run is finishing; false when none is. LoopStep calls it first.
+  bool OrientFinishStep();
+  // Whether the report in m_pBuf shows the pen still on the board.
+  virtual bool IsTouchReport() const { return false; }
 
   void KeyMapLookup();
   void Dispatch(int type);
@@ -164,11 +166,18 @@ class CZynBoardWorkBase : public IWorkThread {
   std::recursive_mutex m_Lock;
 
  private:
-  enum { kRunEndNone, kRunEndPause, kRunEndDrain };
-
   void Entry();
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
+
+  // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
+  // without the report lock.
+  void ApplyOrientRun(int mode);
+
+  enum { kFinishNone, kFinishPause, kFinishDrain };
+  std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
+  std::chrono::steady_clock::time_point m_FinishDeadline;
+  int m_FinishMode = kOrientNone;
 
   std::vector<unsigned char> m_Staging;
   std::thread m_Thread;
@@ -177,6 +186,4 @@ class CZynBoardWorkBase : public IWorkThread {
   bool m_bConnected = true;
   int m_nFailures = 0;
   int m_nLossLimit = 3;
-  std::atomic<int> m_nRunEnd{kRunEndNone};
-  int m_nRunEndMode = kOrientNone;  // the mode of the run that is ending
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BoardApp.h"
+#include "Log.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "PsReport.h"
@@ -38,7 +39,7 @@ void CZynBoardWorkPS::OnType0() {
   int x = static_cast<int>(m_RawX);
   int y = static_cast<int>(m_RawY);
   if (m_nOrientMode == kOrientScreen || m_nOrientMode == kOrientSideKey) {
-    if (m_pOrient && m_pOrient->Feed(x, y)) EndOrientRun();
+    if (m_pOrient && m_pOrient->Feed(x, y)) FinishOrientRun();
     return;
   }
   if (SoftKey(x, y, 1)) return;
@@ -47,7 +48,12 @@ void CZynBoardWorkPS::OnType0() {
   m_bPenDown = true;
 }
 
-bool CZynBoardWorkPS::StillTouching() const { return m_pBuf[2] == psreport::kContact; }
+void CZynBoardWorkPS::FinishOrientRun() {
+  zlog::Out("....return true\n");
+  BeginOrientFinish();
+}
+
+bool CZynBoardWorkPS::IsTouchReport() const { return m_pBuf[2] == psreport::kContact; }
 
 void CZynBoardWorkPS::OnType2() {
   if (m_pOrient) m_pOrient->ResetTouch();

@@ -25,7 +25,8 @@ class CZynBoardWorkPS : public CZynBoardWorkBase {
   void OnType2() override;
   void OnType6() override;
   void ReleaseAll() override;
-  bool StillTouching() const override;
+  bool IsTouchReport() const override;
+  void FinishOrientRun();
 
  private:
   CPenContactSize m_Size;

@@ -66,7 +66,7 @@ bool CZynBoardWorkPSD::ParseData() {
 
 void CZynBoardWorkPSD::LoopStep() {
   m_bLooping = true;
-  if (EndOrientRunStep()) return;
+  if (OrientFinishStep()) return;
   TakePause();
   if (ReadStaged(m_nBufLen) != m_nBufLen) {
     NoteFailure();
@@ -207,16 +207,16 @@ void CZynBoardWorkPSD::OnOrientData() {
   }
   if (!IsContact(type)) return;
   if (m_pOrient && m_pOrient->Feed(static_cast<int>(m_RawX), static_cast<int>(m_RawY)))
-    EndOrientRun();
+    FinishOrientRun();
 }
 
-bool CZynBoardWorkPSD::StillTouching() const {
+void CZynBoardWorkPSD::FinishOrientRun() {
+  zlog::Out("....return true\n");
+  BeginOrientFinish();
+}
+
+bool CZynBoardWorkPSD::IsTouchReport() const {
   return m_pBuf[2] == psreport::kTimedContact || m_pBuf[2] == psreport::kContact;
-}
-
-void CZynBoardWorkPSD::MoveAfterRun() {
-  ConvertRaw();
-  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
 }
 
 void CZynBoardWorkPSD::OnContactSize() {

@@ -43,8 +43,8 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   // (RouteReport) instead of by type alone.
   void LoopStep() override;
   bool SendsStartCommand() const override { return m_bLooping; }
-  bool StillTouching() const override;
-  void MoveAfterRun() override;
+  bool IsTouchReport() const override;
+  void FinishOrientRun();
 
   // Routing of one checked report: calibration, frame keys, contact size, soft keys, then the
   // single-pointer or the dual split handler. Each handler reads the type from m_nLastType.

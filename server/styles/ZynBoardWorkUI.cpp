@@ -169,7 +169,7 @@ void CZynBoardWorkUI::OnType0() {
   int x = static_cast<int>(m_RawX);
   int y = static_cast<int>(m_RawY);
   if (m_nOrientMode == kOrientScreen || m_nOrientMode == kOrientSideKey) {
-    if (m_pOrient && m_pOrient->Feed(x, y)) EndOrientRun();
+    if (m_pOrient && m_pOrient->Feed(x, y)) FinishOrientRun();
     return;
   }
   float w = NewPositionWeight(m_B);
@@ -179,7 +179,12 @@ void CZynBoardWorkUI::OnType0() {
   m_bPenDown = true;
 }
 
-bool CZynBoardWorkUI::StillTouching() const { return m_pBuf[6] == kTouching; }
+void CZynBoardWorkUI::FinishOrientRun() {
+  zlog::Out("....return true\n");
+  BeginOrientFinish();
+}
+
+bool CZynBoardWorkUI::IsTouchReport() const { return m_pBuf[6] == kTouching; }
 
 void CZynBoardWorkUI::OnType2() {
   if (m_pOrient) m_pOrient->ResetTouch();

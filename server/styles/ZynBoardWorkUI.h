@@ -44,7 +44,8 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   void OnType4() override;
   void OnType5() override;
   void ReleaseAll() override;
-  bool StillTouching() const override;
+  bool IsTouchReport() const override;
+  void FinishOrientRun();
   void LoopStep() override;
   // The board reports only while the pen is near it, and needs no start command: a silent board
   // is read again at once and never declared lost.

@@ -160,7 +160,8 @@ TEST_F(PsdTest, EitherPenFeedsTheCalibrationAndTheLastTouchDrawsNothing) {
   }
   EXPECT_EQ(4, app.Count("notify fin"));
   EXPECT_EQ(1, psd->OrientMode()) << "still waiting for the pen to leave the last target";
-  psd->ReadOnce();  // the pause, then the pointer goes where the pen is
+  // The pause, then the pointer goes where the pen is.
+  for (int i = 0; i < 100 && MovesOf() == 0; ++i) psd->ReadOnce();
   EXPECT_EQ(1, MovesOf());
   Feed(*psd, PsdAt(kPen2, 0x51, 3800, 3800));
   Feed(*psd, PsdAt(kPen2, 0x62, 3800, 3800));
