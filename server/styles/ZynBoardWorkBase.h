@@ -123,9 +123,6 @@ class CZynBoardWorkBase : public IWorkThread {
   // and declares the board lost once at three times it.
   void NoteFailure();
 
-  // Re-synchronises a serial stream whose report failed its check; m_Lock held through `lock`.
-  void Resync(std::unique_lock<std::recursive_mutex>& lock);
-
   // The last target of a calibration run is stored: what follows in the read loop is a pause
   // (kOrientPauseMs), the pointer moved to the pen, then reports dropped while the pen stays on
   // the board (at most kOrientDrainLimitMs), so that the touch on the last target draws nothing;
@@ -141,6 +138,8 @@ class CZynBoardWorkBase : public IWorkThread {
   void Dispatch(int type);
   // Convert the raw point; keeps it as the last screen point.
   void ConvertRaw();
+  // Re-synchronises a serial stream whose report failed its check; m_Lock held through `lock`.
+  void Resync(std::unique_lock<std::recursive_mutex>& lock);
 
   CDeviceBase* m_pDev = nullptr;
   std::unique_ptr<CMouseCtrlBase> m_pMouse;
