@@ -239,7 +239,7 @@ class PenStyles : public ::testing::Test {
     auto env = tree.Env();
     env["DISPLAY"] = x.Display();
     env["BOARD_SIM_SOCKET"] = SimSocket();
-    env["BOARD_DRIVER_BOARDS"] = std::string(BOARD_SOURCE_DIR) + "/tests/e2e/boards/pen-boards.xml";
+    env["BOARD_DRIVER_BOARDS"] = std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data/pen-boards.xml";
     if (!m_WhiteboardRun.empty()) env["BOARD_WHITEBOARD_RUN"] = m_WhiteboardRun;
     return env;
   }
