@@ -641,4 +641,25 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
 INSTANTIATE_TEST_SUITE_P(Styles, EachPenStyle, ::testing::Values(kPs, kPsd, kUi),
                          [](const ::testing::TestParamInfo<PenStyle>& info) { return info.param.name; });
 
+// The same board over the other connection: a stroke lands as well.
+PenStyle Over(PenStyle s, const char* name, const char* plug) {
+  s.name = name;
+  s.plug = plug;
+  return s;
+}
+
+class OtherConnection : public PenStyles, public ::testing::WithParamInterface<PenStyle> {};
+
+TEST_P(OtherConnection, StrokeLandsOnCalibratedPixels) {
+  const PenStyle& s = GetParam();
+  WriteRecord(s);
+  Start(s);
+  ExpectStroke(s, Stroke(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, OtherConnection,
+                         ::testing::Values(Over(kPs, "PSoverHID", "hid 1314:2002"),
+                                           Over(kPsd, "PSDoverSerial", "serial 10C4:2004")),
+                         [](const ::testing::TestParamInfo<PenStyle>& info) { return info.param.name; });
+
 }  // namespace
