@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BoardCatalog.h"
 #include "IoBackend.h"
 #include "Log.h"
 #include "ToolSupport.h"
@@ -26,6 +27,7 @@ bool DisplayAvailable() {
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  AnchorBoardListToCurrentFolder();
   // --help, --version, --list-boards ...: print and end, needing neither display nor board.
   const int status = usage::HandleArguments(argc, argv, stdout, stderr);
   if (status >= 0) return status;

@@ -78,6 +78,28 @@ std::string EntryLabel(int index, int line) {
 
 const char* AdminCatalogFolder() { return BOARD_CATALOG_ADMIN_DIR; }
 
+void AnchorBoardListToCurrentFolder() {
+  const char* list = getenv(kEnvName);
+  char* cwd = getcwd(nullptr, 0);
+  if (!list || !*list || !cwd) {
+    free(cwd);
+    return;
+  }
+  const std::string folder = cwd;
+  free(cwd);
+  std::string anchored, text = list;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(':', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    if (!item.empty() && item[0] != '/') item = folder + "/" + item;
+    anchored += (start ? ":" : "") + item;
+    start = end + 1;
+  }
+  setenv(kEnvName, anchored.c_str(), 1);
+}
+
 CBoardCatalog::CBoardCatalog(LogSink log) : m_Log(std::move(log)) {}
 
 void CBoardCatalog::Log(const std::string& line) const {

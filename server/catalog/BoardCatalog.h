@@ -51,3 +51,8 @@ class CBoardCatalog {
 
 // Where the administrator's catalogue files live ("/etc/BoardDriver/boards.d").
 const char* AdminCatalogFolder();
+
+// Makes the relative paths in BOARD_DRIVER_BOARDS absolute against the current folder. The daemon
+// calls it first thing, before it changes to its install folder and before any thread runs, so
+// that a relative path means the folder it was started in, for the daemon as for --list-boards.
+void AnchorBoardListToCurrentFolder();

@@ -156,6 +156,8 @@ TEST(BoardCatalog, DuplicateInOneFileIsSkippedButALaterFileOverridesInPlace) {
 TEST(BoardCatalog, BadFilesAreSkippedWithOneLine) {
   TempDir dir;
   const std::string huge = "<boards>" + std::string(CBoardCatalog::kMaxFileBytes, ' ') + "</boards>";
+  std::string deep = "<boards>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
   std::string bad;
   for (int i = 0; i < 2000; ++i) bad += "<board vendor=\"zz\" product=\"1\"/>\n";
   struct FileCase {
@@ -169,6 +171,7 @@ TEST(BoardCatalog, BadFilesAreSkippedWithOneLine) {
       {"other.xml", "<config><board vendor=\"1314\"/></config>", "the root element is not <boards>"},
       {"text.xml", "just some words", "not a board catalogue"},
       {"huge.xml", huge, "larger than 1 MB; refused"},
+      {"deep.xml", deep, "not a board catalogue (XML_ELEMENT_DEPTH_EXCEEDED"},
   };
   for (const FileCase& c : cases) {
     Catalog cat;
@@ -231,6 +234,21 @@ TEST(BoardCatalog, StandardSourcesEndWithBoardDriverBoardsInItsOrder) {
             std::string::npos)
       << cat.Log();
   EXPECT_EQ(cat.lines.size(), 3u) << cat.Log();
+}
+
+TEST(BoardCatalog, RelativePathsInTheListMeanTheStartFolder) {
+  TempDir dir;
+  char* before = getcwd(nullptr, 0);
+  ASSERT_EQ(0, chdir(dir.Path().c_str()));
+  setenv("BOARD_DRIVER_BOARDS", "one.xml::/abs/two.xml:sub/dir", 1);
+  AnchorBoardListToCurrentFolder();
+  char* here = getcwd(nullptr, 0);  // the folder's real name
+  EXPECT_EQ(std::string(getenv("BOARD_DRIVER_BOARDS")),
+            std::string(here) + "/one.xml::/abs/two.xml:" + here + "/sub/dir");
+  unsetenv("BOARD_DRIVER_BOARDS");
+  EXPECT_EQ(0, chdir(before));
+  free(here);
+  free(before);
 }
 
 }  // namespace
