@@ -31,6 +31,7 @@ TEST(BoardCatalogE2E, BoardAddedThroughTheEnvironmentDrawsAStroke) {
     fputs("<boards>\n"
           "  <board vendor=\"4242\" product=\"00A1\" kind=\"hid\" style=\"20\" name=\"Other pen board\"/>\n"
           "  <board vendor=\"4242\" product=\"00A2\" kind=\"usb\" style=\"20\" name=\"broken\"/>\n"
+          "  <board vendor=\"4242\" product=\"00A3\" kind=\"hid\" style=\"3\" name=\"no class\"/>\n"
           "</boards>\n",
           f);
     fclose(f);
@@ -56,8 +57,13 @@ TEST(BoardCatalogE2E, BoardAddedThroughTheEnvironmentDrawsAStroke) {
   EXPECT_LT(out.find("BOARD_SIM_SOCKET is set"), out.find('\n')) << out;
   EXPECT_NE(out.find(catalogue + ": entry 2 (line 3): unknown kind \"usb\""), std::string::npos) << out;
 
+  // A style without a work thread: logged and ignored, and the daemon goes on.
+  ASSERT_TRUE(sim.SendLine("plug hid 4242:00A3"));
+  EXPECT_NE(std::string::npos, server.WaitFor("style 3 has no work thread", 15000)) << server.Output();
+  ASSERT_TRUE(sim.SendLine("unplug"));
+
   ASSERT_TRUE(sim.SendLine("plug hid 4242:00A1"));
-  EXPECT_EQ("#Zyn@Connect@StyleETPD", app.Receive(15000)) << server.Output();
+  EXPECT_EQ("#Zyn@Connect@StyleETPD", app.Receive(15000)) << server.Output();  // the first datagram
   EXPECT_NE(std::string::npos, server.WaitFor("type 20", 5000)) << server.Output();
 
   size_t mark = pointer.Mark();
