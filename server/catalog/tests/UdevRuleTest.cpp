@@ -2,7 +2,8 @@
 // each on the node the driver opens.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,18 +20,23 @@ using Rule = std::tuple<std::string, std::string, std::string, bool>;  // subsys
 
 std::set<Rule> RulesOf(const std::string& text, std::string* problems) {
   std::set<Rule> rules;
-  const std::regex line(
-      R"re(SUBSYSTEM=="(\w+)", ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"(, ENV\{ID_MM_DEVICE_IGNORE\}="1")?)re");
   std::istringstream in(text);
   std::string l;
   while (std::getline(in, l)) {
     if (l.empty() || l[0] == '#') continue;
-    std::smatch m;
-    if (!std::regex_match(l, m, line)) {
+    char subsystem[32], vid[8], pid[8];
+    int end = -1;
+    sscanf(l.c_str(),
+           "SUBSYSTEM==\"%31[a-z0-9]\", ATTRS{idVendor}==\"%4[0-9a-f]\", "
+           "ATTRS{idProduct}==\"%4[0-9a-f]\", TAG+=\"uaccess\"%n",
+           subsystem, vid, pid, &end);
+    const std::string rest = end < 0 ? std::string() : l.substr(static_cast<size_t>(end));
+    const bool mm = rest == ", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+    if (end < 0 || strlen(vid) != 4 || strlen(pid) != 4 || !(rest.empty() || mm)) {
       *problems += "not a board rule: " + l + "\n";
       continue;
     }
-    rules.insert(Rule{m[1], m[2], m[3], m[4].matched});
+    rules.insert(Rule{subsystem, vid, pid, mm});
   }
   return rules;
 }
