@@ -43,6 +43,30 @@ TEST_F(PsdTest, HeaderTellsThePensApart) {
   }
 }
 
+// Both ranges of frame-key codes run the same actions, from either pen's header.
+TEST_F(PsdTest, FrameKeysOfBothRanges) {
+  const struct {
+    unsigned char header, code;
+    const char* sent;
+  } cases[] = {{kPen1, 0xA9, "send anew"}, {kPen2, 0xB9, "send anew"}, {kPen1, 0xC6, "send bpen"},
+               {kPen1, 0xE6, "send bpen"}, {kPen2, 0xBE, "send cusp"}, {kPen1, 0xB1, "post 0"}};
+  for (const auto& c : cases) {
+    app.Clear();
+    auto psd = Make<CZynBoardWorkPSD>();
+    Feed(*psd, FakeDevice::Report(c.header, c.code));
+    ASSERT_TRUE(app.sideKeyTimer) << std::hex << int(c.code);
+    psd->RunSideKeyPending();
+    app.sideKeyTimer = false;
+    EXPECT_EQ(1, app.Count(c.sent)) << std::hex << int(c.code);
+  }
+  // Without frame keys on the board the codes do nothing.
+  app.Clear();
+  auto psd = Make<CZynBoardWorkPSD>(false);
+  Feed(*psd, FakeDevice::Report(kPen1, 0xA9));
+  EXPECT_FALSE(app.sideKeyTimer);
+  EXPECT_TRUE(app.Calls().empty());
+}
+
 TEST_F(PsdTest, ContactSizeIsSixteenBits) {
   auto psd = Make<CZynBoardWorkPSD>();
   ASSERT_TRUE(psd->Command(6, 1));
