@@ -175,8 +175,14 @@ void CZynBoardWorkPSD::OnType2() {
 void CZynBoardWorkPSD::OnDataAlt2() {
   switch (m_nLastType) {
     case 0:
-    case 8:
       Touch();
+      StopLiftTimer();
+      break;
+    case 8:
+      // The first pen still drives the system pointer: its 0x62 contacts are lifted by the
+      // time-out here too, or the button would stay pressed when the board goes quiet.
+      Touch();
+      RestartLiftTimer();
       break;
     case 1:
     case 9:

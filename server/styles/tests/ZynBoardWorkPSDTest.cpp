@@ -131,13 +131,22 @@ TEST_F(PsdTest, DualSplitSendsTheSecondPenToTheWhiteboard) {
   Feed(*psd, PsdAt(kPen1, 0x61, 2048, 2048));
   EXPECT_EQ(1, CountOf("down1"));
   EXPECT_EQ(1, CountOf("up1"));
+  // The first pen's 0x62 contacts are lifted by the time-out in dual split as well.
+  app.Clear();
+  Feed(*psd, PsdAt(kPen1, 0x62, 2048, 2048));
+  Feed(*psd, PsdAt(kPen1, 0x62, 2100, 2048));
+  EXPECT_EQ(2, app.Count("post 2"));
+  usleep(110000);
+  psd->OnWorkTimer();
+  EXPECT_EQ(2, CountOf("up1"));
+  EXPECT_TRUE(AppCalls("dual ").empty()) << "the second user's pointer was touched";
   ASSERT_TRUE(psd->Command(10, 0));
   EXPECT_EQ(1, app.Count("dual close"));
   EXPECT_EQ(std::vector<unsigned char>({0xDF, 0, 0, 0, 0, 0, 0, 0xDF}), device->writes.back());
   EXPECT_FALSE(psd->DualSplit());
   // Back in single-pointer mode both pens drive the system pointer.
   Feed(*psd, PsdAt(kPen2, 0x51, 2048, 2048));
-  EXPECT_EQ(2, CountOf("down1"));
+  EXPECT_EQ(3, CountOf("down1"));
 }
 
 TEST_F(PsdTest, DualSplitGivesSoftKeysToAUserByTheirPlace) {
