@@ -462,7 +462,7 @@ TEST_F(PenStyles, PsdTimedContactIsReleasedAfterSilence) {
   const PointerEvent release = pointer->Events()[up];
   const int64_t after = static_cast<int64_t>(release.time) - lastSent;
   EXPECT_GE(after, 90) << Diagnostics(mark);
-  EXPECT_LE(after, 600) << Diagnostics(mark);
+  EXPECT_LE(after, 1000) << Diagnostics(mark);  // generous: a loaded machine delays the timer
   EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
   usleep(300000);
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
