@@ -18,10 +18,13 @@ void COrientProcess::SetConfigPath(const std::string& path) {
   m_ConfigPath = path;
 }
 
+bool COrientProcess::CanStart(int count, int mode) {
+  return (mode == 1 && rawrange::IsGridCount(count)) ||
+         (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
+}
+
 bool COrientProcess::Start(int count, int mode) {
-  bool accepted = (mode == 1 && rawrange::IsGridCount(count)) ||
-                  (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
-  if (!accepted) {
+  if (!CanStart(count, mode)) {
     zlog::Error("calibration of %d points in mode %d refused", count, mode);
     return false;
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,10 @@ class CZynBoardWorkBase : public IWorkThread {
   bool TestDestroy() const { return m_bStop; }
   int OrientMode() const { return m_nOrientMode; }
   bool Connected() const { return m_bConnected; }
+  int FailureCount() const { return m_nFailures; }
+  bool OrientFinishing() const { return m_Finish != kFinishNone; }
+
+  enum { kOrientPauseMs = 1000, kOrientDrainLimitMs = 3000 };
 
  protected:
   virtual bool CheckData();
@@ -117,6 +122,17 @@ class CZynBoardWorkBase : public IWorkThread {
   // and declares the board lost once at three times it.
   void NoteFailure();
 
+  // The last target of a calibration run is stored: what follows in the read loop is a pause
+  // (kOrientPauseMs), the pointer moved to the pen, then reports dropped while the pen stays on
+  // the board (at most kOrientDrainLimitMs), so that the touch on the last target draws nothing;
+  // then the new calibration applies. Neither the pause nor the reads hold m_Lock, so a
+  // main-thread call never waits for them. The caller holds m_Lock.
+  void BeginOrientFinish();
+  // One turn of the loop while a run is finishing; false when none is. LoopStep calls it first.
+  bool OrientFinishStep();
+  // Whether the report in m_pBuf shows the pen still on the board.
+  virtual bool IsTouchReport() const { return false; }
+
   void KeyMapLookup();
   void Dispatch(int type);
   // Convert the raw point; keeps it as the last screen point.
@@ -150,6 +166,12 @@ class CZynBoardWorkBase : public IWorkThread {
   void Resync(std::unique_lock<std::recursive_mutex>& lock);
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
+  void EndOrientRun();
+
+  enum { kFinishNone, kFinishPause, kFinishDrain };
+  std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
+  std::chrono::steady_clock::time_point m_FinishDeadline;
+  int m_FinishMode = kOrientNone;
 
   std::vector<unsigned char> m_Staging;
   std::thread m_Thread;

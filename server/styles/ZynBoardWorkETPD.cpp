@@ -122,24 +122,10 @@ void CZynBoardWorkETPD::OnType0() {
 
 void CZynBoardWorkETPD::FinishOrientRun() {
   zlog::Out("....return true\n");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ConvertRaw();
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-  DrainTouch();
-  if (m_nOrientMode == kOrientScreen)
-    m_pConv->Update();
-  else if (m_pSidekey)
-    m_pSidekey->Reload();
-  m_nOrientMode = kOrientNone;
+  BeginOrientFinish();
 }
 
-// Waits for the pen to leave the board, so the touch on the last target does not draw.
-void CZynBoardWorkETPD::DrainTouch() {
-  do {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-    ReadData(m_pBuf, m_nBufLen);
-  } while (!TestDestroy() && (m_pBuf[2] == 0x51 || m_pBuf[2] == 0x81));
-}
+bool CZynBoardWorkETPD::IsTouchReport() const { return m_pBuf[2] == 0x51 || m_pBuf[2] == 0x81; }
 
 void CZynBoardWorkETPD::OnType1() {
   if (!m_bDual && !m_bDualSplit) {

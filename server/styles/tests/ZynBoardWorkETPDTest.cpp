@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ConfigXML.h"
 #include "Globals.h"
@@ -192,6 +195,12 @@ TEST_F(EtpdTest, SilentBoardIsLostOnceAtTheNinthFailedRead) {
   EXPECT_EQ(1, app.Count("link gone"));
   // From the fourth failure on, every failed read asks the board to start again.
   EXPECT_EQ(7u, device->writes.size());
+  // The count stops just past the loss: a board left silent for months never wraps it.
+  const int pinned = work->FailureCount();
+  EXPECT_EQ(10, pinned);
+  for (int i = 0; i < 200; ++i) work->ReadOnce();
+  EXPECT_EQ(pinned, work->FailureCount());
+  EXPECT_EQ(1, app.Count("link gone"));
   Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
   Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
   EXPECT_EQ(1, app.Count("link present"));
@@ -269,7 +278,10 @@ TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
     // skip 8 + 3 samples + 1 completes a target
     for (int i = 0; i < 12; ++i) device->Push(FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
     for (int i = 0; i < 12; ++i) work->ReadOnce();
-    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+    device->Push(FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+    // The last target: a pause, then the pen's leaving ends the run.
+    for (int i = 0; i < 100 && work->OrientFinishing(); ++i) work->ReadOnce();
+    if (!work->OrientFinishing()) work->ReadOnce();
   }
   EXPECT_EQ(0, work->OrientMode());
   EXPECT_EQ(4, app.Count("notify fin"));
@@ -282,6 +294,84 @@ TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
   RealPair dots[4];
   ASSERT_TRUE(cfg.GetRealPairs("ZynBoardWorkETPD", "coordinate", "dot", 4, dots));
   EXPECT_DOUBLE_EQ(15000, dots[3].x);
+}
+
+// A board that keeps reporting the same thing, about as fast as a real one.
+class HeldPenDevice : public FakeDevice {
+ public:
+  int ReadReport(unsigned char* buffer, int length) override {
+    if (!held) return FakeDevice::ReadReport(buffer, length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::copy(report.begin(), report.end(), buffer);
+    return static_cast<int>(report.size());
+  }
+  std::vector<unsigned char> report;
+  std::atomic<bool> held{false};
+};
+
+// The end of a calibration run with the pen left on the last target: the main thread's calls go
+// through at once during the pause and while the pen stays down, nothing is drawn, and the run
+// ends after the pause and the drain limit even though the pen never leaves.
+TEST_F(EtpdTest, EndOfACalibrationRunHoldsUpNoMainThreadCall) {
+  SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+  auto* held = new HeldPenDevice;
+  device = held;
+  auto work = std::make_unique<CZynBoardWorkETPD>(Env());
+  ASSERT_TRUE(work->Init(held));
+  ASSERT_TRUE(work->Command(1, 4));
+  const int targets[3][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}};
+  for (const auto& t : targets) {
+    for (int i = 0; i < 12; ++i) Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
+    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+  }
+  held->report = FakeDevice::EtpdAt(0xEE, 0x81, 15000, 15000);
+  held->held = true;
+  ASSERT_TRUE(work->Run());
+  for (int i = 0; i < 300 && app.Count("notify fin") < 4; ++i) usleep(10000);
+  ASSERT_EQ(4, app.Count("notify fin"));
+  const auto stored = std::chrono::steady_clock::now();
+
+  // The side-key reload takes the report lock; time each call, and one still under way.
+  std::atomic<bool> done{false};
+  std::atomic<double> worst{0};
+  std::atomic<int64_t> inFlightSince{0};
+  auto seconds = [](int64_t ns) {
+    return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count() - ns) *
+           1e-9;
+  };
+  std::thread caller([&] {
+    while (!done) {
+      const int64_t start = std::chrono::steady_clock::now().time_since_epoch().count();
+      inFlightSince = start;
+      work->Command(3, 0);
+      inFlightSince = 0;
+      worst = std::max(worst.load(), seconds(start));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  const int64_t since = inFlightSince;
+  const double now = since ? seconds(since) : 0.0;
+  EXPECT_LT(std::max(worst.load(), now), 0.25) << "a main-thread call waited for the run's end";
+  EXPECT_EQ(1, work->OrientMode());  // the pen is still down: the run is not over yet
+  EXPECT_EQ(0, CountOf("down1"));
+
+  // The drain is bounded: the run ends although the pen never leaves.
+  const double limit =
+      (CZynBoardWorkBase::kOrientPauseMs + CZynBoardWorkBase::kOrientDrainLimitMs) / 1000.0;
+  while (work->OrientMode() != 0 &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count() <
+             limit + 2)
+    usleep(20000);
+  const double ended =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
+  held->held = false;  // lets the unfixed loop go too
+  done = true;
+  caller.join();
+  work->StopAndJoin();
+  EXPECT_EQ(0, work->OrientMode());
+  EXPECT_GE(ended, limit - 0.1);
+  EXPECT_LT(ended, limit + 1);
 }
 
 TEST_F(EtpdTest, InitPublishesTheStyleAndDestructionClearsIt) {
