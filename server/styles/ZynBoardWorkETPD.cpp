@@ -99,6 +99,13 @@ bool CZynBoardWorkETPD::LoadPenSet() {
       }
     }
   }
+  // Nothing usable loaded yet (no readable configuration when the board arrived, or settings
+  // outside the table): the buttons keep their default actions rather than send nothing.
+  if (m_FrontCode.empty() || m_BackCode.empty()) {
+    zlog::Message("%s: no pen-button settings; using the default actions", m_StyleName.c_str());
+    m_FrontCode = "elfc";
+    m_BackCode = "elbc";
+  }
   zlog::Out("front:%s back:%s\n", m_FrontCode.c_str(), m_BackCode.c_str());
   if (m_pSidekey) {
     m_pSidekey->SetFrontCode(m_FrontCode);

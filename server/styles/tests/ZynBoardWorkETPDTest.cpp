@@ -2,7 +2,11 @@
 // a recording pointer and a recording application.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -245,6 +249,41 @@ TEST_F(EtpdTest, PenTraySettings) {
     EXPECT_EQ(c.wantFront, work->FrontCode()) << c.isDefault << c.front << c.back;
     EXPECT_EQ(c.wantBack, work->BackCode()) << c.isDefault << c.front << c.back;
   }
+}
+
+// A board arriving while its pen-button settings cannot be had keeps the default actions: the
+// front button sends its code at once, never an empty datagram.
+TEST_F(EtpdTest, UnreadableSettingsAtArrivalKeepTheDefaultButtonActions) {
+  CConfigXML::SetOpenRetry(1, 0);
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"missing file", [&] { ASSERT_EQ(0, unlink(config.c_str())); }},
+      {"FIFO", [&] {
+         ASSERT_EQ(0, unlink(config.c_str()));
+         ASSERT_EQ(0, mkfifo(config.c_str(), 0666));
+       }},
+      {"Is_Default outside 0..1", [&] { SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", "2"); }},
+      {"indices outside the table", [&] {
+         SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", "0");
+         SetConfig("ZynBoardWorkETPD", "ETPANSET", "FRONT", "11");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(config.c_str());
+    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    c.prepare();
+    app.Clear();
+    auto work = Make();
+    EXPECT_EQ("elfc", work->FrontCode());
+    EXPECT_EQ("elbc", work->BackCode());
+    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x85, 3000, 3000));
+    EXPECT_EQ(1, app.Count("send elfc"));
+    EXPECT_EQ(0, app.Count("send "));
+  }
+  CConfigXML::SetOpenRetry(15, 200);
 }
 
 TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
