@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -411,6 +412,73 @@ TEST_F(EtpdTest, EndOfACalibrationRunHoldsUpNoMainThreadCall) {
   EXPECT_EQ(0, work->OrientMode());
   EXPECT_GE(ended, limit - 0.1);
   EXPECT_LT(ended, limit + 1);
+}
+
+// A board that identified as the given style code.
+class StyledDevice : public FakeDevice {
+ public:
+  explicit StyledDevice(int style) { m_nStyle = style; }
+};
+
+// An ET report (style 0): 12-bit coordinates, six bits per byte.
+std::vector<unsigned char> EtAt(unsigned char status, int x, int y) {
+  return FakeDevice::Report(0xEE, status, (x >> 6) & 0x3F, x & 0x3F, (y >> 6) & 0x3F, y & 0x3F);
+}
+
+// An ET board (style 0, 12-bit) shares the ETPD boards' section and its calibration record. With
+// the shipped file, and with a record an ETPD board stored in a calibration run on the same
+// configuration, the ET board's corners reach the screen's corners.
+TEST_F(EtpdTest, EtBoardMapsOntoTheWholeScreenWithTheSectionsRecord) {
+  const struct {
+    const char* name;
+    bool etpdRun;
+  } cases[] = {{"shipped file", false}, {"record of an ETPD calibration run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    if (c.etpdRun) {
+      SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+      auto etpd = Make();  // style 20
+      ASSERT_TRUE(etpd->Command(1, 4));
+      const int targets[4][2] = {{655, 655}, {655, 15728}, {15728, 655}, {15728, 15728}};
+      for (const auto& t : targets) {
+        for (int i = 0; i < 12; ++i) Feed(*etpd, FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
+        device->Push(FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+        for (int i = 0; i < 100 && etpd->OrientFinishing(); ++i) etpd->ReadOnce();
+        etpd->ReadOnce();
+      }
+      ASSERT_EQ(0, etpd->OrientMode());
+      CConfigXML cfg;
+      ASSERT_TRUE(cfg.Open(config.c_str()));
+      RealPair dots[4];
+      ASSERT_TRUE(cfg.GetRealPairs("ZynBoardWorkETPD", "coordinate", "dot", 4, dots));
+      ASSERT_DOUBLE_EQ(15728, dots[3].x);  // the run stored its record
+    }
+    auto* et = new StyledDevice(0);
+    device = et;
+    CZynBoardWorkET work(Env());
+    ASSERT_TRUE(work.Init(et));
+    const struct {
+      int rawX, rawY;
+      int x, y;
+    } corners[] = {{0, 0, 0, 0}, {4095, 0, 1919, 0}, {0, 4095, 0, 1079}, {4095, 4095, 1919, 1079}};
+    for (const auto& k : corners) {
+      {
+        std::lock_guard<std::mutex> lock(pointerLock);
+        pointer.clear();
+      }
+      Feed(work, EtAt(0x51, k.rawX, k.rawY));
+      Feed(work, EtAt(0x61, k.rawX, k.rawY));
+      std::lock_guard<std::mutex> lock(pointerLock);
+      auto down = std::find(pointer.begin(), pointer.end(), "down1");
+      ASSERT_NE(pointer.end(), down) << k.rawX << "," << k.rawY;
+      auto move = std::find_if(std::make_reverse_iterator(down), pointer.rend(),
+                               [](const std::string& e) { return e.rfind("move ", 0) == 0; });
+      ASSERT_NE(pointer.rend(), move);
+      EXPECT_EQ("move " + std::to_string(k.x) + " " + std::to_string(k.y), *move)
+          << "raw " << k.rawX << "," << k.rawY;
+    }
+  }
 }
 
 TEST_F(EtpdTest, InitPublishesTheStyleAndDestructionClearsIt) {
