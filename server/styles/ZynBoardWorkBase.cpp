@@ -151,31 +151,35 @@ bool CZynBoardWorkBase::OrientFinishStep() {
     return true;
   }
   const int n = ReadStaged(m_nBufLen);
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (m_Finish != kFinishDrain) return true;
-  if (n == m_nBufLen) {
-    TakeStaged();
-    NoteReport();
-  } else {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+  int finished = kOrientNone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_Finish != kFinishDrain) return true;
+    if (n == m_nBufLen) {
+      TakeStaged();
+      NoteReport();
+    } else {
+      memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    }
+    if (IsTouchReport()) {
+      if (Clock::now() < m_FinishDeadline) return true;
+      zlog::Message("%s: the pen stayed on the board after the calibration run; drawing again",
+                    m_StyleName.c_str());
+    }
+    finished = m_FinishMode;
+    m_nOrientMode = kOrientNone;
+    m_Finish = kFinishNone;
   }
-  if (IsTouchReport()) {
-    if (Clock::now() < m_FinishDeadline) return true;
-    zlog::Message("%s: the pen stayed on the board after the calibration run; drawing again",
-                  m_StyleName.c_str());
-  }
-  EndOrientRun();
+  ApplyOrientRun(finished);
   return true;
 }
 
-void CZynBoardWorkBase::EndOrientRun() {
-  if (m_FinishMode == kOrientScreen) {
-    m_pConv->Update();
+void CZynBoardWorkBase::ApplyOrientRun(int mode) {
+  if (mode == kOrientScreen) {
+    ReloadConversion();
   } else if (m_pSidekey) {
     m_pSidekey->Reload();
   }
-  m_nOrientMode = kOrientNone;
-  m_Finish = kFinishNone;
 }
 
 int CZynBoardWorkBase::ReadStaged(int length) {
@@ -297,8 +301,10 @@ void CZynBoardWorkBase::ConvertRaw() {
 }
 
 void CZynBoardWorkBase::ReloadConversion() {
+  // Built without the report lock (it loads the configuration), swapped in under it.
+  std::unique_ptr<CConversionBase> conv = MakeConversion();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  m_pConv = MakeConversion();
+  m_pConv = std::move(conv);
 }
 
 std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
@@ -313,16 +319,26 @@ std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
 }
 
 bool CZynBoardWorkBase::Command(int number, int value) {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // What reads the configuration runs without the report lock: a slow or failing load must not
+  // hold up the reports (or a main loop waiting for them).
   switch (number) {
-    case 0:
+    case 0: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       if (value == 0) m_nOrientMode = kOrientNone;
       return true;
+    }
     case 1:
-    case 2:
+    case 2: {
       // The previous run is still finishing: its calibration applies before the new run.
-      if (m_Finish != kFinishNone && m_pOrient && m_pOrient->CanStart(value, number))
-        EndOrientRun();
+      int finished = kOrientNone;
+      if (COrientProcess::CanStart(value, number)) {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        if (m_Finish != kFinishNone) {
+          finished = m_FinishMode;
+          m_Finish = kFinishNone;
+        }
+      }
+      if (finished != kOrientNone) ApplyOrientRun(finished);
       // A refused count (outside what a run can take) leaves the mode as it was.
       if (!m_pOrient || !m_pOrient->Start(value, number)) {
         zlog::Trace("Orient", "calibration with %d points refused", value);
@@ -330,6 +346,7 @@ bool CZynBoardWorkBase::Command(int number, int value) {
       }
       m_nOrientMode = number;
       return true;
+    }
     case 3:
       if (m_pSidekey) m_pSidekey->ReloadEnable();
       return true;

@@ -166,7 +166,9 @@ class CZynBoardWorkBase : public IWorkThread {
   void Resync(std::unique_lock<std::recursive_mutex>& lock);
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
-  void EndOrientRun();
+  // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
+  // without the report lock.
+  void ApplyOrientRun(int mode);
 
   enum { kFinishNone, kFinishPause, kFinishDrain };
   std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <atomic>
 #include <chrono>
@@ -342,12 +343,61 @@ class HeldPenDevice : public FakeDevice {
   int ReadReport(unsigned char* buffer, int length) override {
     if (!held) return FakeDevice::ReadReport(buffer, length);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++reads;
     std::copy(report.begin(), report.end(), buffer);
     return static_cast<int>(report.size());
   }
   std::vector<unsigned char> report;
   std::atomic<bool> held{false};
+  std::atomic<int> reads{0};
 };
+
+// Main-thread calls that load the configuration, while it loads slowly (a broken file is retried):
+// the reports keep being read and handled meanwhile.
+TEST_F(EtpdTest, SlowConfigurationLoadsInMainThreadCallsHoldUpNoReport) {
+  auto* held = new HeldPenDevice;
+  device = held;
+  auto work = std::make_unique<CZynBoardWorkETPD>(Env());
+  ASSERT_TRUE(work->Init(held));
+  held->report = FakeDevice::EtpdAt(0xEE, 0x83, 3000, 3000);
+  held->held = true;
+  ASSERT_TRUE(work->Run());
+  CConfigXML::SetOpenRetry(5, 200);
+  ASSERT_EQ(0, unlink(config.c_str()));
+  dir.Write("Config/config.xml", "<Config><ZynBoardWorkETPD>");
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"pen buttons", [&] { work->Command(4, 0); }},
+      {"side keys", [&] { work->Command(3, 0); }},
+      {"calibration reload", [&] { work->ReloadConversion(); }},
+      {"calibration start", [&] { work->Command(1, 4); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto call = std::async(std::launch::async, c.call);
+    int last = held->reads;
+    auto lastChange = start;
+    double stall = 0;
+    while (call.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      const auto now = std::chrono::steady_clock::now();
+      if (held->reads != last) {
+        last = held->reads;
+        lastChange = now;
+      }
+      stall = std::max(stall, std::chrono::duration<double>(now - lastChange).count());
+    }
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(took, 0.5);  // the load was slow indeed
+    EXPECT_LT(stall, 0.3) << "the reports waited for the call";
+  }
+  held->held = false;
+  work->StopAndJoin();
+  CConfigXML::SetOpenRetry(15, 200);
+}
 
 // The end of a calibration run with the pen left on the last target: the main thread's calls go
 // through at once during the pause and while the pen stays down, nothing is drawn, and the run
