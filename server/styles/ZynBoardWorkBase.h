@@ -98,7 +98,8 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual void ReleaseAll() {}
 
   // One turn of the read loop: read a report, handle it or count the failure. Styles with their
-  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure.
+  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure, and
+  // begin it with OrientFinishStep (the end of a calibration run).
   virtual void LoopStep();
   // Whether the board gets its start command when the loop begins and while it stays silent.
   virtual bool SendsStartCommand() const { return true; }
