@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,8 @@ bool ParsePair(const char* text, double& x, double& y) {
   const char* second = end + 1;
   double b = strtod_l(second, &end, CLocale());
   if (end == second) return false;
+  // "nan", "inf" or a number beyond double's range is no position.
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
   x = a;
   y = b;
   return true;

@@ -61,7 +61,8 @@ class CConfigXML {
 // Locale-independent text forms of the pair and integer encodings.
 namespace configtext {
 std::string FormatPair(double x, double y);           // "(%lf,%lf)" with a decimal point
-bool ParsePair(const char* text, double& x, double& y);  // both parsed, or nothing changed
+// Both parsed and finite, or nothing changed.
+bool ParsePair(const char* text, double& x, double& y);
 bool ParseInt(const char* text, int& out);  // "%d" semantics; outside the int range: false
 std::string IndexedName(const char* prefix, int index);  // at most 14 characters
 }  // namespace configtext

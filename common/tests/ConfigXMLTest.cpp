@@ -272,7 +272,8 @@ TEST(ConfigText, Encodings) {
   EXPECT_TRUE(configtext::ParsePair("( 1.5, -2)", x, y));
   EXPECT_DOUBLE_EQ(1.5, x);
   EXPECT_DOUBLE_EQ(-2, y);
-  struct { const char* text; } bad[] = {{"1.5,2"}, {"(1.5;2)"}, {"(1.5,)"}, {""}};
+  struct { const char* text; } bad[] = {{"1.5,2"}, {"(1.5;2)"}, {"(1.5,)"}, {""},
+                                        {"(nan,1)"}, {"(1,-inf)"}, {"(1e999,2)"}, {"(2,infinity)"}};
   for (auto& b : bad) {
     x = y = 9;
     EXPECT_FALSE(configtext::ParsePair(b.text, x, y)) << b.text;
