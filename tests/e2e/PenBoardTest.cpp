@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -408,6 +412,67 @@ TEST_F(PenBoard, DualModeSendsTheSecondPenToTheApplication) {
   }
   // The first pen still drives the system pointer, and is the first thing it saw.
   ExpectStrokeFirst(mark);
+}
+
+// A loopback port that listens but never accepts: its accept queue is full, so a new
+// connection's handshake is never answered. Holds the sockets that fill it.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(m_Fd, 0);
+    socklen_t len = sizeof addr;
+    getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_Port = ntohs(addr.sin_port);
+    for (int i = 0; i < 16 && !m_bFull; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      m_Fill.push_back(fd);
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      pollfd p{fd, POLLOUT, 0};
+      m_bFull = poll(&p, 1, 200) == 0;
+    }
+  }
+  ~UnansweredPort() {
+    for (int fd : m_Fill) close(fd);
+    close(m_Fd);
+  }
+  int Port() const { return m_Port; }
+  bool Full() const { return m_bFull; }
+
+ private:
+  int m_Fd = -1;
+  int m_Port = 0;
+  bool m_bFull = false;
+  std::vector<int> m_Fill;
+};
+
+// A burst of "StartDual" datagrams aimed at a port that never accepts: the pen keeps moving the
+// pointer at once (the connects neither hold the main loop nor the report lock).
+TEST_F(PenBoard, StartDualBurstAtAnUnansweredPortLeavesThePenMoving) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  UnansweredPort port;
+  ASSERT_TRUE(port.Full());
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(port.Port())));
+  size_t mark = pointer->Mark();
+  // Each point of a stroke reaches the pointer at once (a connect used to wait up to 1 s).
+  for (const Raw& r : kStroke) {
+    const auto start = std::chrono::steady_clock::now();
+    Send(Touch(r));
+    const Pixel want = Expected(r);
+    ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 15000, mark), 0) << Diagnostics(mark);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 0.4) << want << "\n" << Diagnostics(mark);
+  }
+  Send(Lift(kStroke.back()));
+  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
 }
 
 // A calibration run started over the control channel collects one trimmed average per target,
