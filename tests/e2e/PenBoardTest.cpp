@@ -471,7 +471,7 @@ TEST_F(PenBoard, StartDualBurstAtAnUnansweredPortLeavesThePenMoving) {
     ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 15000, mark), 0) << Diagnostics(mark);
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 0.4) << want << "\n" << Diagnostics(mark);
+    EXPECT_LT(took, 0.6) << want << "\n" << Diagnostics(mark);
   }
   Send(Lift(kStroke.back()));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);

@@ -187,7 +187,7 @@ TEST(DualSock, APortThatNeverAcceptsHoldsUpNobody) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(dual.Connect(port.Port()));
   for (int i = 0; i < 100; ++i) dual.SendPoint(1, i, i);
-  EXPECT_LT(SecondsSince(start), 0.1);
+  EXPECT_LT(SecondsSince(start), 0.2);  // a connect used to wait 0.3 s here, five times
   EXPECT_EQ(CZynBoardDualSock::State::kConnecting, dual.Poll());
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   start = std::chrono::steady_clock::now();

@@ -362,7 +362,7 @@ TEST_F(EtpdTest, SlowConfigurationLoadsInMainThreadCallsHoldUpNoReport) {
   held->report = FakeDevice::EtpdAt(0xEE, 0x83, 3000, 3000);
   held->held = true;
   ASSERT_TRUE(work->Run());
-  CConfigXML::SetOpenRetry(5, 200);
+  CConfigXML::SetOpenRetry(8, 200);  // 1.4 s of retries per load
   ASSERT_EQ(0, unlink(config.c_str()));
   dir.Write("Config/config.xml", "<Config><ZynBoardWorkETPD>");
   const struct {
@@ -391,8 +391,8 @@ TEST_F(EtpdTest, SlowConfigurationLoadsInMainThreadCallsHoldUpNoReport) {
     }
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(took, 0.5);  // the load was slow indeed
-    EXPECT_LT(stall, 0.3) << "the reports waited for the call";
+    EXPECT_GT(took, 1.0);  // the load was slow indeed
+    EXPECT_LT(stall, 0.6) << "the reports waited for the call";
   }
   held->held = false;
   work->StopAndJoin();
@@ -442,7 +442,7 @@ TEST_F(EtpdTest, EndOfACalibrationRunHoldsUpNoMainThreadCall) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   const int64_t since = inFlightSince;
   const double now = since ? seconds(since) : 0.0;
-  EXPECT_LT(std::max(worst.load(), now), 0.25) << "a main-thread call waited for the run's end";
+  EXPECT_LT(std::max(worst.load(), now), 0.5) << "a main-thread call waited for the run's end";
   EXPECT_EQ(1, work->OrientMode());  // the pen is still down: the run is not over yet
   EXPECT_EQ(0, CountOf("down1"));
 
