@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -25,12 +27,12 @@ Removal ParseRemoval(const std::string& line) {
 class SimIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim = std::make_unique<CChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
     ASSERT_TRUE(sim->Started());
     ASSERT_EQ(sim->WaitLine("ready"), "ready");
     probe =
-        std::make_unique<CChildProcess>(std::vector<std::string>{DEVMON_PROBE_PATH, "--no-pause"},
-                                        std::vector<std::string>{"BOARD_SIM_SOCKET=" + socketPath});
+        std::make_unique<ChildProcess>(std::vector<std::string>{DEVMON_PROBE_PATH, "--no-pause"},
+                                        std::map<std::string, std::string>{{"BOARD_SIM_SOCKET", socketPath}});
     ASSERT_TRUE(probe->Started());
     ASSERT_EQ(probe->WaitLine("started"), "started");
     ASSERT_EQ(sim->WaitLine("connected"), "connected");
@@ -38,38 +40,38 @@ class SimIntegration : public ::testing::Test {
 
   void TearDown() override {
     if (sim) {
-      sim->Send("quit\n");
-      EXPECT_EQ(sim->Wait(), 0);
+      sim->SendLine("quit");
+      EXPECT_EQ(sim->Wait(10000), 0);
     }
     if (probe) {
       probe->CloseInput();
       EXPECT_EQ(probe->WaitLine("stopped"), "stopped");
-      EXPECT_EQ(probe->Wait(), 0);
+      EXPECT_EQ(probe->Wait(10000), 0);
     }
   }
 
   TempDir dir;
   std::string socketPath = dir.File("sim.sock");
-  std::unique_ptr<CChildProcess> sim;
-  std::unique_ptr<CChildProcess> probe;
+  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<ChildProcess> probe;
 };
 
 TEST_F(SimIntegration, PlugIdentifyAndUnplug) {
-  sim->Send("plug hid\n");
+  sim->SendLine("plug hid");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
   EXPECT_EQ(sim->WaitLine("write "), "write 02 08 CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug serial E5 55\n");
+  sim->SendLine("plug serial E5 55");
   EXPECT_EQ(probe->WaitLine("type "), "type 19");
   EXPECT_EQ(sim->WaitLine("write "), "write CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug hid E5 AF\n");
+  sim->SendLine("plug hid E5 AF");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
 
@@ -79,9 +81,9 @@ TEST_F(SimIntegration, RepeatedPlugCyclesKeepDescriptorsAndMemoryFlat) {
   Removal first, last;
   for (int i = 0; i < kCycles; ++i) {
     bool serial = i % 2 == 1;
-    sim->Send(serial ? "plug serial E5 55\n" : "plug hid\n");
+    sim->SendLine(serial ? "plug serial E5 55" : "plug hid");
     ASSERT_EQ(probe->WaitLine("type "), serial ? "type 19" : "type 20") << "cycle " << i;
-    sim->Send("unplug\n");
+    sim->SendLine("unplug");
     Removal r = ParseRemoval(probe->WaitLine("removed "));
     ASSERT_GE(r.fds, 0) << "cycle " << i;
     if (i == kWarmUp - 1) first = r;
@@ -105,21 +107,21 @@ namespace {
 
 TEST(DeviceMonitorStart, UnreachableSimulatorFailsStart) {
   TempDir dir;
-  CChildProcess probe({DEVMON_PROBE_PATH}, {"BOARD_SIM_SOCKET=" + dir.File("nobody.sock")});
+  ChildProcess probe({DEVMON_PROBE_PATH}, {{"BOARD_SIM_SOCKET", dir.File("nobody.sock")}});
   EXPECT_EQ(probe.WaitLine("start"), "start failed");
-  EXPECT_EQ(probe.Wait(), 1);
+  EXPECT_EQ(probe.Wait(10000), 1);
 }
 
 // Without the simulator the monitor runs over libudev (which finds no boards here) and still
 // starts, follows events and stops on request.
 TEST(DeviceMonitorStart, UdevMonitorStartsAndStops) {
   unsetenv("BOARD_SIM_SOCKET");
-  CChildProcess probe({DEVMON_PROBE_PATH});
+  ChildProcess probe({DEVMON_PROBE_PATH});
   ASSERT_EQ(probe.WaitLine("start"), "started");
   probe.CloseInput();
   EXPECT_EQ(probe.WaitLine("stopped"), "stopped");
-  EXPECT_EQ(probe.Wait(), 0);
-  for (const std::string& line : probe.Seen())
+  EXPECT_EQ(probe.Wait(10000), 0);
+  for (const std::string& line : probe.Lines())
     EXPECT_NE(line.compare(0, 5, "type "), 0) << "no board here: " << line;
 }
 
