@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "EventPump.h"
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
 #include "ListeningSockets.h"
 #include "MyConnection.h"
 #include "RawIpcClient.h"
@@ -66,7 +66,7 @@ class ControlChannel : public testing::Test {
     return PumpUntil([&] { return server->Connection() && !server->Connection()->IsOpen(); });
   }
 
-  FakeBoardApp app;
+  RecordingBoardApp app;
   int port = 0;
   int releases = 0;
   std::unique_ptr<CZynBoardDriverIPC> server;
