@@ -29,9 +29,7 @@ items() {
     sed -E 's/^\.[A-Z]+[[:space:]]*//; s/\\-/-/g; s/"//g; s/,/ /g'
 }
 items OPTIONS | grep -oE '(^|[[:space:]])--[a-z][a-z0-9-]*' | tr -d ' ' | sort -u >"$work/man.opts"
-# Locale variables (LANG, LC_*) are the C library's, documented on the page but not in --help.
-items ENVIRONMENT | tr ' ' '\n' | grep -E '^[A-Z][A-Z0-9_]+$' | grep -vE '^(LANG|LC_[A-Z]+)$' |
-  sort -u >"$work/man.env"
+items ENVIRONMENT | tr ' ' '\n' | grep -E '^[A-Z][A-Z0-9_]+$' | sort -u >"$work/man.env"
 
 status=0
 for kind in opts env; do
