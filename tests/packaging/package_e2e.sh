@@ -181,7 +181,10 @@ fi
 # ---------------------------------------------------------------------------------------------
 log "starting Xvfb and the simulated board"
 mkfifo "$work/xfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/xfd" >/dev/null 2>&1 &
+# -noreset: board-server probes the display (opens and closes a connection) just before the
+# toolkit connects; with no other client that close makes Xvfb reset, and a connection made
+# during the reset fails ("Unable to initialize GTK+", about one start in ten).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac -noreset 3>"$work/xfd" >/dev/null 2>&1 &
 xpid=$!
 read -r -t 20 disp <"$work/xfd" || fail "Xvfb did not start"
 export DISPLAY=:$disp
