@@ -70,9 +70,8 @@ bool ChildProcess::Running() {
   return true;
 }
 
-bool ChildProcess::SendLine(const std::string& line) {
+bool ChildProcess::Send(const std::string& text) {
   if (m_In < 0) return false;
-  std::string text = line + "\n";
   return write(m_In, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 

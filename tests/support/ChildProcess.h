@@ -23,8 +23,10 @@ class ChildProcess {
   pid_t Pid() const { return m_Pid; }
   bool Started() const { return m_Pid > 0; }
   bool Running();
-  // Writes one line (a line end is added) to the program's standard input.
-  bool SendLine(const std::string& line);
+  // Writes text as it is to the program's standard input.
+  bool Send(const std::string& text);
+  // Writes one line (a line end is added).
+  bool SendLine(const std::string& line) { return Send(line + "\n"); }
   void CloseInput();
 
   // Waits until the output holds `text` after position `from` (a byte offset into Output());
