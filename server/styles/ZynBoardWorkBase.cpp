@@ -319,13 +319,26 @@ std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
 }
 
 bool CZynBoardWorkBase::Command(int number, int value) {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // What reads the configuration runs without the report lock: a slow or failing load must not
+  // hold up the reports (or a main loop waiting for them).
   switch (number) {
-    case 0:
+    case 0: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       if (value == 0) m_nOrientMode = kOrientNone;
       return true;
+    }
     case 1:
-    case 2:
+    case 2: {
+      // The previous run is still finishing: its calibration applies before the new run.
+      int finished = kOrientNone;
+      if (COrientProcess::CanStart(value, number)) {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        if (m_Finish != kFinishNone) {
+          finished = m_FinishMode;
+          m_Finish = kFinishNone;
+        }
+      }
+      if (finished != kOrientNone) ApplyOrientRun(finished);
       // A refused count (outside what a run can take) leaves the mode as it was.
       if (!m_pOrient || !m_pOrient->Start(value, number)) {
         zlog::Trace("Orient", "calibration with %d points refused", value);
@@ -333,6 +346,7 @@ bool CZynBoardWorkBase::Command(int number, int value) {
       }
       m_nOrientMode = number;
       return true;
+    }
     case 3:
       if (m_pSidekey) m_pSidekey->ReloadEnable();
       return true;

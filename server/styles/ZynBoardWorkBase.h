@@ -168,6 +168,14 @@ class CZynBoardWorkBase : public IWorkThread {
   void Entry();
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
+  // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
+  // without the report lock.
+  void ApplyOrientRun(int mode);
+
+  enum { kFinishNone, kFinishPause, kFinishDrain };
+  std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
+  std::chrono::steady_clock::time_point m_FinishDeadline;
+  int m_FinishMode = kOrientNone;
 
   // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
   // without the report lock.
