@@ -177,15 +177,6 @@ class CZynBoardWorkBase : public IWorkThread {
   std::chrono::steady_clock::time_point m_FinishDeadline;
   int m_FinishMode = kOrientNone;
 
-  // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
-  // without the report lock.
-  void ApplyOrientRun(int mode);
-
-  enum { kFinishNone, kFinishPause, kFinishDrain };
-  std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
-  std::chrono::steady_clock::time_point m_FinishDeadline;
-  int m_FinishMode = kOrientNone;
-
   std::vector<unsigned char> m_Staging;
   std::thread m_Thread;
   std::atomic<bool> m_bStop{false};
