@@ -9,7 +9,12 @@
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 
+#include <wx/msgdlg.h>
+
 #include "AboutDialog.h"
+#include "ControlMessages.h"
+#include "MyClient.h"
+#include "ToolSupport.h"
 #include "ControlClient.h"
 #include "Log.h"
 #include "OrientLayout.h"
@@ -101,12 +106,34 @@ void OrientDialog::OnAbout(wxCommandEvent&) {
 
 void OrientDialog::StartCalibration() {
   Hide();
-  RequestCount(m_pClient, true, m_PointCount);
+  if (m_pClient && !RequestCount(m_pClient, true, m_PointCount)) {
+    RunRefused();
+    return;
+  }
   m_pWin = new OrientWin(this, m_PointCount);
   m_pWin->Centre();
   wxTheApp->SetTopWindow(m_pWin);
   m_pWin->ShowFullScreen(true, wxFULLSCREEN_ALL);
   m_pWin->Show();
+}
+
+void OrientDialog::RunRefused() {
+  // No full-screen targets: a teacher at the board could not leave them without a keyboard.
+  zlog::Message("Orient: the server did not start the run");
+  if (m_pClient->LastResult() == MyConnection::Result::Refused) {
+    m_LastRefusal = TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次开始校准.");
+    if (m_bQuietRefusal) {
+      Show();
+      return;
+    }
+    wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_WARNING | wxCENTRE, this);
+    Show();
+    return;
+  }
+  m_LastRefusal = toolsupport::NoAnswerText(m_pClient);
+  if (!m_bQuietRefusal)
+    wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  Destroy();
 }
 
 void OrientDialog::OnOk(wxCommandEvent&) { StartCalibration(); }

@@ -21,11 +21,17 @@ class OrientDialog : public wxDialog {
   // The radio buttons shown, in display order (for tests).
   const std::vector<wxRadioButton*>& Radios() const { return m_Radios; }
 
-  // OK: hides the choice, asks board-server for the points and shows the targets.
+  // OK: hides the choice, asks board-server for the points and shows the targets. When the
+  // server refuses (no board), says so and shows the choice again; when it does not answer,
+  // says so and ends.
   void StartCalibration();
+  // Tests: the refusal is only recorded, not shown in a modal box.
+  void SetQuietRefusal(bool quiet) { m_bQuietRefusal = quiet; }
+  const wxString& LastRefusal() const { return m_LastRefusal; }
 
  private:
   void Choose(int points);
+  void RunRefused();
   void OnRadio(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnOk(wxCommandEvent& event);
@@ -37,4 +43,6 @@ class OrientDialog : public wxDialog {
   std::vector<wxRadioButton*> m_Radios;
   wxStaticBitmap* m_pPreview = nullptr;
   OrientWin* m_pWin = nullptr;
+  bool m_bQuietRefusal = false;
+  wxString m_LastRefusal;
 };

@@ -7,10 +7,14 @@ class OrientPanel;
 
 class OrientWin : public wxFrame {
  public:
-  OrientWin(wxWindow* parent, int pointCount);
+  // area: the rectangle of the monitor the board is on, in screen pixels; the whole screen when
+  // empty.
+  OrientWin(wxWindow* parent, int pointCount, wxRect area = wxRect());
   OrientPanel* Panel() const { return m_pPanel; }
+  const wxRect& Area() const { return m_Area; }
 
  private:
   int m_PointCount;
+  wxRect m_Area;
   OrientPanel* m_pPanel;
 };

@@ -11,6 +11,11 @@
 
 #include <cstdio>
 
+#include <wx/button.h>
+
+#include "EventPump.h"
+#include "FakeIpcServer.h"
+#include "MyClient.h"
 #include "OrientDialog.h"
 #include "OrientPanel.h"
 #include "OrientWin.h"
@@ -113,6 +118,96 @@ TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
   wxAppConsole::GetInstance()->ProcessIdle();
 }
 
+bool Destroyed(wxWindow* window) { return wxPendingDelete.Member(window); }
+
+void Click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+// What the tool does when board-server does not start the run: no full-screen targets.
+TEST(OrientGui, ARunTheServerDoesNotStartShowsAMessageInsteadOfTheTargets) {
+  struct Case {
+    const char* name;
+    bool refuse;            // refused (no board) or never answered (stuck)
+    const char* text;       // a piece of the message
+    bool dialogStays;
+  };
+  const Case cases[] = {
+      {"no board", true, "没有连接白板", true},
+      {"stuck server", false, "没有回应", false},
+  };
+  for (const Case& c : cases) {
+    FakeIpcServer server;
+    server.RefuseStarts(c.refuse);
+    server.IgnoreStarts(!c.refuse);
+    MyClient client(1);
+    ASSERT_TRUE(client.Connect("127.0.0.1", std::to_string(server.Port()), "Orient")) << c.name;
+    auto* d = new OrientDialog("ZynBoardWorkETPD", &client);
+    d->SetQuietRefusal(true);
+    d->Show();
+    d->StartCalibration();
+    EXPECT_EQ(d->Window(), nullptr) << c.name;
+    EXPECT_NE(d->LastRefusal().Find(wxString::FromUTF8(c.text)), wxNOT_FOUND)
+        << c.name << ": " << d->LastRefusal().utf8_string();
+    EXPECT_EQ(Destroyed(d), !c.dialogStays) << c.name;
+    EXPECT_EQ(d->IsShown(), c.dialogStays) << c.name;
+    if (!Destroyed(d)) d->Destroy();
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
+}
+
+TEST(OrientGui, TheTargetScreenIsLeftByItsCloseButtonOrAMinuteWithoutATouch) {
+  for (const char* way : {"close button", "idle"}) {
+    auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr);
+    d->Show();
+    d->StartCalibration();
+    ASSERT_NE(d->Window(), nullptr);
+    OrientPanel* panel = d->Window()->Panel();
+    ASSERT_NE(panel->CloseButton(), nullptr);
+    EXPECT_TRUE(panel->CloseButton()->IsShown());
+    if (std::string(way) == "close button") {
+      Click(panel->CloseButton());
+    } else {
+      panel->SetIdleLimitMs(300);
+      PumpFor(150);
+      panel->ChangeImage();  // a taken point starts the time again
+      PumpFor(200);
+      EXPECT_FALSE(Destroyed(d)) << "left although a point was just taken";
+      EXPECT_TRUE(PumpUntil([&] { return Destroyed(d); }, 3000)) << way;
+    }
+    EXPECT_TRUE(Destroyed(d)) << way;
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
+}
+
+TEST(OrientGui, TheTargetScreenSaysWhatToDoAndHowFarTheRunIs) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "");
+  auto* panel = new OrientPanel(frame, 9, wxSize(1920, 1080));
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("请用笔点击红色目标的中心"));
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 1 个, 共 9 个"));
+  panel->ChangeImage();
+  panel->ChangeImage();
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 3 个, 共 9 个"));
+  panel->RejectTouch();  // the target stays, the user is asked again
+  EXPECT_EQ(panel->Highlighted(), 2);
+  EXPECT_EQ(panel->MarkStates()[2], orient::Mark::Red);
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("没有点中目标. 请再次点击红色目标的中心"));
+  panel->ChangeImage();
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("请用笔点击红色目标的中心"));
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 4 个, 共 9 个"));
+  // The close button lies between the first two rows of targets, clear of every ring.
+  const wxRect close = panel->CloseButton()->GetRect();
+  const int ring = orient::RingRadius(9, 1920, 1080);
+  for (const orient::Centre& c : panel->Centres()) {
+    const wxRect around(static_cast<int>(c.x) - ring, static_cast<int>(c.y) - ring, 2 * ring, 2 * ring);
+    EXPECT_FALSE(close.Intersects(around)) << c.x << "," << c.y;
+  }
+  frame->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +219,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(wxArgc, argv)) return 1;
   wxAppConsole::GetInstance()->CallOnInit();
   const int rc = RUN_ALL_TESTS();
+  PumpCleanup();
   wxEntryCleanup();
   return rc;
 }
