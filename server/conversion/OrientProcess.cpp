@@ -4,7 +4,9 @@
 
 #include "BoardApp.h"
 #include "Log.h"
+#include "OrientAdvise.h"
 #include "RawRange.h"
+#include "TargetCheck.h"
 
 COrientProcess::COrientProcess(const std::string& styleName, const std::string& configPath)
     : m_StyleName(styleName),
@@ -63,7 +65,11 @@ bool COrientProcess::Feed(int x, int y) {
   }
   if (step == Step::kNone) return false;
   IBoardApp* app = GetBoardApp();
-  if (app) app->NotifyClient("fin");
+  if (step == Step::kRejected) {
+    if (app) app->NotifyClient(kRejectedAdvise);
+    return false;
+  }
+  if (app) app->NotifyClient(kTakenAdvise);
   if (step == Step::kTargetDone) return false;
   if (mode == 1 && app) app->ReloadCalibration();
   return true;
@@ -81,7 +87,14 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   }
   // The rest of a touch that already gave its target, or a run that is over.
   if (m_TargetDone || m_CurTarget >= m_TargetCount) return Step::kNone;
-  AverageSamples(m_Results[m_CurTarget]);
+  RealPair average;
+  AverageSamples(average);
+  if (m_Mode == 1 && !TouchFits(average)) {
+    // The target stays; the rest of this touch is ignored, the next touch tries again.
+    m_TargetDone = true;
+    return Step::kRejected;
+  }
+  m_Results[m_CurTarget] = average;
   ++m_CurTarget;
   if (m_CurTarget == m_TargetCount) {
     StoreResults(m_Mode);
@@ -89,6 +102,16 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   }
   m_TargetDone = true;
   return Step::kTargetDone;
+}
+
+bool COrientProcess::TouchFits(const RealPair& point) const {
+  int cols = 0, rows = 0;
+  rawrange::GridOf(m_TargetCount, cols, rows);
+  if (targetcheck::Plausible(cols, rows, rawrange::ForStyle(m_StyleName), m_Results, m_CurTarget, point))
+    return true;
+  zlog::Message("%s: touch (%g, %g) cannot belong to target %d; not taken", m_StyleName.c_str(), point.x,
+                point.y, m_CurTarget);
+  return false;
 }
 
 void COrientProcess::ResetTouch() {

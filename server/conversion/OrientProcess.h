@@ -31,6 +31,8 @@ class COrientProcess {
   // outside 1..28 in mode 2.
   bool Start(int count, int mode);
   // One report of a touch. True exactly once per run: when the last target has been stored.
+  // Each completed touch is advised to the tool: "fin" when its target was taken, "off" when the
+  // point could not belong to the target (calibration only), which then stays.
   bool Feed(int x, int y);
   // The pen or finger has left the board: the next report starts a new touch.
   void ResetTouch();
@@ -44,10 +46,12 @@ class COrientProcess {
   RealPair Result(int index) const;
 
  private:
-  enum class Step { kNone, kTargetDone, kRunDone };
+  enum class Step { kNone, kTargetDone, kRunDone, kRejected };
 
   Step FeedLocked(int x, int y);
   void AverageSamples(RealPair& out) const;
+  // A calibration touch that cannot belong to the current target is not taken (TargetCheck.h).
+  bool TouchFits(const RealPair& point) const;
   bool StoreResults(int mode);
   int ReadSampleCount() const;
 
