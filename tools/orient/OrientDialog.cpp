@@ -18,6 +18,7 @@
 #include "ControlClient.h"
 #include "Log.h"
 #include "OrientLayout.h"
+#include "OrientPanel.h"
 #include "OrientWin.h"
 
 namespace {
@@ -111,10 +112,21 @@ void OrientDialog::StartCalibration() {
     return;
   }
   m_pWin = new OrientWin(this, m_PointCount);
+  m_pWin->Panel()->SetOnRedo([this] { return Redo(); });
   m_pWin->Centre();
   wxTheApp->SetTopWindow(m_pWin);
   m_pWin->ShowFullScreen(true, wxFULLSCREEN_ALL);
   m_pWin->Show();
+}
+
+bool OrientDialog::Redo() {
+  if (!m_pClient || RequestCount(m_pClient, true, m_PointCount)) return true;
+  const bool noBoard = m_pClient->LastResult() == MyConnection::Result::Refused;
+  m_LastRefusal = noBoard ? TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次开始校准.")
+                          : toolsupport::NoAnswerText(m_pClient);
+  if (!m_bQuietRefusal) wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE);
+  Destroy();
+  return false;
 }
 
 void OrientDialog::RunRefused() {

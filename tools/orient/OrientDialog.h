@@ -32,6 +32,9 @@ class OrientDialog : public wxDialog {
  private:
   void Choose(int points);
   void RunRefused();
+  // "Redo" after the check: a new run of the same points; false (and the tool told and ended)
+  // when the server does not start it.
+  bool Redo();
   void OnRadio(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnOk(wxCommandEvent& event);

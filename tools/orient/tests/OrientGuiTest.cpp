@@ -97,6 +97,7 @@ TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
   EXPECT_EQ(panel->MarkStates(),
             (std::vector<Mark>{Mark::Green, Mark::Green, Mark::Green, Mark::Red}));
   EXPECT_EQ(ends, 0);
+  panel->SetCheck(false);
   panel->ChangeImage();
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(panel->Highlighted(), 3);  // the last target never turns green
@@ -206,6 +207,52 @@ TEST(OrientGui, TheTargetScreenSaysWhatToDoAndHowFarTheRunIs) {
   }
   frame->Destroy();
   wxAppConsole::GetInstance()->ProcessIdle();
+}
+
+// After the last point the pen's clicks on the check targets are measured; a large error offers
+// "Redo" first, and "Redo" starts the targets again.
+TEST(OrientGui, TheCheckMeasuresTheClicksAndOffersRedoFirstWhenTheErrorIsLarge) {
+  struct Case {
+    int shift;  // pixels to the right of every check target
+    bool large;
+  };
+  for (const Case c : {Case{10, false}, Case{40, true}}) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "");
+    auto* panel = new OrientPanel(frame, 9, wxSize(1920, 1080));
+    int ends = 0, redos = 0;
+    panel->SetOnEnd([&] { ++ends; });
+    panel->SetOnRedo([&] { return ++redos > 0; });
+    for (int i = 0; i < 9; ++i) panel->ChangeImage();
+    EXPECT_EQ(ends, 0);
+    ASSERT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Check);
+    ASSERT_EQ(panel->CheckCentres().size(), 4u);
+    for (wxStaticBitmap* mark : panel->Marks()) EXPECT_FALSE(mark->IsShown());
+    for (const orient::Centre& t : panel->CheckCentres())
+      panel->TakeClick(wxPoint(static_cast<int>(t.x) + c.shift, static_cast<int>(t.y)));
+    ASSERT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Result);
+    EXPECT_NEAR(panel->Result().average, c.shift, 1.0) << c.shift;
+    EXPECT_NEAR(panel->Result().worst, c.shift, 1.0) << c.shift;
+    EXPECT_EQ(panel->Result().large, c.large) << c.shift;
+    EXPECT_TRUE(panel->RedoButton()->IsShown());
+    EXPECT_TRUE(panel->DoneButton()->IsShown());
+    EXPECT_FALSE(panel->CloseButton()->IsShown());
+    const bool redoFirst = panel->RedoButton()->GetPosition().x < panel->DoneButton()->GetPosition().x;
+    EXPECT_EQ(redoFirst, c.large) << c.shift;
+    if (c.large) {
+      Click(panel->RedoButton());
+      EXPECT_EQ(redos, 1);
+      EXPECT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Targets);
+      EXPECT_EQ(panel->Highlighted(), 0);
+      EXPECT_EQ(panel->MarkStates()[0], orient::Mark::Red);
+      EXPECT_TRUE(panel->Marks()[0]->IsShown());
+      EXPECT_EQ(ends, 0);
+    } else {
+      Click(panel->DoneButton());
+      EXPECT_EQ(ends, 1);
+    }
+    frame->Destroy();
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
 }
 
 }  // namespace
