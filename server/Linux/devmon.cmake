@@ -8,7 +8,7 @@ add_library(server_devmon STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ZynBoardNotifyLinux.cpp)
 target_include_directories(server_devmon PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_devmon
-  PUBLIC server_devices server_core common Threads::Threads
+  PUBLIC server_devices server_catalog server_core common Threads::Threads
   PRIVATE PkgConfig::DEVMON_UDEV)
 
 if(BOARD_BUILD_TESTS)

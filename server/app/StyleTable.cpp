@@ -3,43 +3,46 @@
 namespace styles {
 namespace {
 
-struct StyleRow {
-  const char* name;
-  const char* workClass;  // nullptr: no work thread
-  const char* styleName;
-};
+using CK = ConversionKind;
 
+const RawRange kNone = {0, 0, 0, 0};
+const RawRange k12Bit = {0, 4095, 0, 4095};
+const RawRange k14BitMirrored = {1, 16384, 1, 16384};  // 16384 - value
+const RawRange kCameraTenths = {0, 3200, 0, 2400};     // tenths of a 320 x 240 camera pixel
+
+// A row with a section but no class names a style whose class is not built yet: its section
+// and raw range are known (the shipped configuration has the section), the factory makes nothing.
 const StyleRow kRows[kStyleCount] = {
-    {"StyleET", "CZynBoardWorkET", "ZynBoardWorkETPD"},
-    {"StyleETD", "CZynBoardWorkETPD", "ZynBoardWorkETPD"},
-    {"StylePS", "CZynBoardWorkPS", "ZynBoardWorkPS"},
-    {"StylePSG", nullptr, nullptr},
-    {"StylePSD", "CZynBoardWorkPSD", "ZynBoardWorkPSD"},
-    {"StylePSDG", nullptr, nullptr},
-    {"StyleIR", nullptr, nullptr},
-    {"StyleIRG", "CZynBoardWorkIR", "ZynBoardWorkIR"},
-    {"StyleIRD", nullptr, nullptr},
-    {"StyleIRDG", nullptr, nullptr},
-    {"StyleIRXG", "CZynBoardWorkIRX", "ZynBoardWorkIRX"},
-    {"StyleIRXDG", "CZynBoardWorkIRX", "ZynBoardWorkIRX"},
-    {"StyleIRQ", nullptr, nullptr},
-    {"StyleUI", "CZynBoardWorkUI", "ZynBoardWorkUI"},
-    {"StyleLT", "CZynBoardWorkLT", "ZynBoardWorkLT"},
-    {"StyleLTFD", "CZynBoardWorkLT", "ZynBoardWorkLT"},
-    {"StyleLTTD", nullptr, nullptr},
-    {"StyleDVT", "CZynBoardWorkDVT", "ZynBoardWorkDVT"},
-    {"StyleOI", nullptr, nullptr},
-    {"StyleETP", "CZynBoardWorkETPD", "ZynBoardWorkETPD"},
-    {"StyleETPD", "CZynBoardWorkETPD", "ZynBoardWorkETPD"},
+    {"StyleET", "CZynBoardWorkET", "ZynBoardWorkETPD", k12Bit, CK::kPoints},
+    {"StyleETD", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},
+    {"StylePS", nullptr, "ZynBoardWorkPS", k12Bit, CK::kPoints},
+    {"StylePSG", nullptr, nullptr, kNone, CK::kPoints},
+    {"StylePSD", nullptr, "ZynBoardWorkPSD", k12Bit, CK::kPoints},
+    {"StylePSDG", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleIR", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleIRG", nullptr, "ZynBoardWorkIR", kNone, CK::kPoints},
+    {"StyleIRD", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleIRDG", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleIRXG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
+    {"StyleIRXDG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
+    {"StyleIRQ", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleUI", nullptr, "ZynBoardWorkUI", kNone, CK::kPoints},
+    {"StyleLT", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
+    {"StyleLTFD", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
+    {"StyleLTTD", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleDVT", nullptr, "ZynBoardWorkDVT", kNone, CK::kPoints},
+    {"StyleOI", nullptr, nullptr, kNone, CK::kPoints},
+    {"StyleETP", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},
+    {"StyleETPD", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},
 };
-
-const StyleRow* Row(int code) { return (code >= 0 && code < kStyleCount) ? &kRows[code] : nullptr; }
 
 }  // namespace
 
+const StyleRow* Row(int code) { return (code >= 0 && code < kStyleCount) ? &kRows[code] : nullptr; }
+
 const char* StyleCodeName(int code) {
   const StyleRow* row = Row(code);
-  return row ? row->name : nullptr;
+  return row ? row->linkName : nullptr;
 }
 
 const char* WorkClassName(int code) {
@@ -49,7 +52,21 @@ const char* WorkClassName(int code) {
 
 const char* WorkStyleName(int code) {
   const StyleRow* row = Row(code);
-  return row ? row->styleName : nullptr;
+  return row && row->workClass ? row->section : nullptr;
+}
+
+const StyleRow* Rows(int& count) {
+  count = kStyleCount;
+  return kRows;
+}
+
+const StyleRow* SectionRow(const std::string& section) {
+  const std::string ownClass = "C" + section;
+  for (const StyleRow& row : kRows)
+    if (row.workClass && ownClass == row.workClass) return &row;
+  for (const StyleRow& row : kRows)
+    if (row.section && section == row.section) return &row;
+  return nullptr;
 }
 
 }  // namespace styles

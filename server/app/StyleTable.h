@@ -1,11 +1,40 @@
-// Board style codes 0..20: the names the local link sends and the work-thread class each maps to.
+// Board style codes 0..20, the one table of what each code means: the name the local link sends,
+// the work-thread class the factory makes, the configuration section of that class, the raw range
+// an uncalibrated board is mapped from, and the kind of conversion its calibration uses.
 #pragma once
 
 #include <string>
 
+// The board units a style's decoding can yield.
+struct RawRange {
+  double xMin = 0;
+  double xMax = 0;
+  double yMin = 0;
+  double yMax = 0;
+};
+
 namespace styles {
 
 enum { kStyleCount = 21, kProvisionalFirst = 22, kProvisionalLast = 24 };
+
+enum class ConversionKind {
+  kPoints,  // calibration points, bilinear cells
+  kAtf,     // per-cell projective transforms (camera boards)
+};
+
+struct StyleRow {
+  const char* linkName;      // "StyleET" ... "StyleETPD"
+  const char* workClass;     // the class CreateWork makes; nullptr: the code has no work thread
+  const char* section;       // the class's m_StyleName and configuration section
+  RawRange raw;              // what the class's decoding yields for this code
+  ConversionKind conversion;
+};
+
+// The row of a code 0..20, or nullptr.
+const StyleRow* Row(int code);
+
+// Every row, for walking the table.
+const StyleRow* Rows(int& count);
 
 // "StyleET" ... "StyleETPD" for 0..20; nullptr for every other code.
 const char* StyleCodeName(int code);
@@ -13,7 +42,12 @@ const char* StyleCodeName(int code);
 // The work-thread class CreateWork makes for a code, or nullptr when it makes none.
 const char* WorkClassName(int code);
 
-// The configuration section (m_StyleName) of that class, or nullptr.
+// The configuration section (m_StyleName) of that class, or nullptr when the code has no class.
 const char* WorkStyleName(int code);
+
+// The row of the class that owns a configuration section (class "C" + section; else the first row
+// naming the section), or nullptr for a section no row names. Codes sharing a section share its calibration record; this row says what
+// an uncalibrated board of the section's own class reports.
+const StyleRow* SectionRow(const std::string& section);
 
 }  // namespace styles

@@ -196,6 +196,9 @@ bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
 
   std::unique_ptr<IWorkThread> work = CreateWork(style);
   if (!work) {
+    // A catalogue may name a style this build has no work thread for.
+    zlog::Error("style %d has no work thread; the board is ignored until it is plugged in again",
+                style);
     if (dev) dev->Close();
     return false;
   }

@@ -5,19 +5,6 @@
 namespace rawrange {
 namespace {
 
-struct StyleRange {
-  const char* style;
-  RawRange range;
-};
-
-// What each style's report decoding can yield.
-const StyleRange kStyleRanges[] = {
-    {"ZynBoardWorkETPD", {1, 16384, 1, 16384}},  // 14-bit, mirrored: 16384 - value
-    {"ZynBoardWorkPS", {0, 4095, 0, 4095}},      // 12-bit
-    {"ZynBoardWorkPSD", {0, 4095, 0, 4095}},     // 12-bit
-    {"ZynBoardWorkLT", {0, 3200, 0, 2400}},      // tenths of a camera pixel
-};
-
 const RawRange kUnknownRange = {0, 32767, 0, 32767};
 
 struct Grid {
@@ -31,10 +18,10 @@ const Grid kGrids[] = {{4, 2, 2}, {9, 3, 3}, {12, 4, 3}, {20, 5, 4}, {25, 5, 5}}
 }  // namespace
 
 RawRange ForStyle(const std::string& styleName) {
-  for (const StyleRange& row : kStyleRanges) {
-    if (styleName == row.style) return row.range;
-  }
-  return kUnknownRange;
+  const styles::StyleRow* row = styles::SectionRow(styleName);
+  // A style whose range the table does not know yet gets the widest one a decoder can yield.
+  if (!row || row->raw.xMax <= row->raw.xMin || row->raw.yMax <= row->raw.yMin) return kUnknownRange;
+  return row->raw;
 }
 
 bool IsGridCount(int dotNum) {

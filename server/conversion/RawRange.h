@@ -5,18 +5,12 @@
 #include <string>
 
 #include "ConfigXML.h"
-
-struct RawRange {
-  double xMin = 0;
-  double xMax = 0;
-  double yMin = 0;
-  double yMax = 0;
-};
+#include "StyleTable.h"
 
 namespace rawrange {
 
-// The range of a style name ("ZynBoardWorkETPD", ...); 0..32767 on both axes for a style whose
-// range is not known.
+// The range of a style name ("ZynBoardWorkETPD", ...) from the style table; 0..32767 on both axes
+// for a section no class owns.
 RawRange ForStyle(const std::string& styleName);
 
 // True for the counts that form a complete target grid: 4, 9, 12, 20 and 25.

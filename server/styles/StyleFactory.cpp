@@ -1,15 +1,16 @@
-// The style factory: which work-thread class serves a board style code.
-#include <functional>
+// The style factory: the style table names the class of each code; this registry makes it.
+#include <cstring>
 
+#include "StyleTable.h"
 #include "WorkThread.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
 
 namespace {
 
-struct StyleMaker {
-  int code;
-  std::function<std::unique_ptr<IWorkThread>()> make;
+struct ClassMaker {
+  const char* workClass;
+  std::unique_ptr<IWorkThread> (*make)();
 };
 
 template <class T>
@@ -17,17 +18,24 @@ std::unique_ptr<IWorkThread> Make() {
   return std::make_unique<T>();
 }
 
-const StyleMaker kMakers[] = {
-    {0, Make<CZynBoardWorkET>},
-    {1, Make<CZynBoardWorkETPD>},
-    {19, Make<CZynBoardWorkETPD>},
-    {20, Make<CZynBoardWorkETPD>},
+// One row per work-thread class.
+const ClassMaker kMakers[] = {
+    {"CZynBoardWorkET", Make<CZynBoardWorkET>},
+    {"CZynBoardWorkETPD", Make<CZynBoardWorkETPD>},
 };
 
 }  // namespace
 
 std::unique_ptr<IWorkThread> CreateWork(int styleCode) {
-  for (const StyleMaker& m : kMakers)
-    if (m.code == styleCode) return m.make();
+  const char* workClass = styles::WorkClassName(styleCode);
+  if (!workClass) return nullptr;
+  for (const ClassMaker& m : kMakers)
+    if (strcmp(m.workClass, workClass) == 0) return m.make();
   return nullptr;
+}
+
+bool IsWorkClassBuilt(const char* workClass) {
+  for (const ClassMaker& m : kMakers)
+    if (workClass && strcmp(m.workClass, workClass) == 0) return true;
+  return false;
 }

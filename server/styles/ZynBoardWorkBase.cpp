@@ -13,6 +13,7 @@
 #include "MouseCtrlLinux.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
+#include "StyleTable.h"
 
 namespace {
 
@@ -101,53 +102,76 @@ void CZynBoardWorkBase::StopAndJoin() {
 void CZynBoardWorkBase::Entry() {
   int timeout = m_pDev ? m_pDev->ReadTimeout() : 500;
   m_nLossLimit = timeout > 0 ? 2000 / timeout - 1 : 3;
-  if (m_StyleName != "ZynBoardWorkUI") SendStart();
+  if (SendsStartCommand()) SendStart();
   m_bConnected = true;
   m_nFailures = 0;
-  while (!TestDestroy()) ReadOnce();
+  while (!TestDestroy()) LoopStep();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   ReleaseAll();
 }
 
-void CZynBoardWorkBase::ReadOnce() {
-  memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-  int n = ReadData(m_pBuf, m_nBufLen);
-  IBoardApp* app = GetBoardApp();
-  if (n == m_nBufLen) {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    if (!m_bConnected) {
-      if (m_StyleName == "ZynBoardWorkIR" || m_StyleName == "ZynBoardWorkIRD") Command(13, 0);
-      if (app) app->UpdateLinkState(true);
-      m_bConnected = true;
-    }
-    if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync();
-    if (CheckData() && ParseData()) Dispatch(GetDataType());
-    m_nFailures = 0;
+void CZynBoardWorkBase::LoopStep() {
+  int n = ReadStaged(m_nBufLen);
+  if (n != m_nBufLen) {
+    if (CountsSilence()) NoteFailure();
     return;
   }
-  if (m_StyleName == "ZynBoardWorkUI") return;
+  std::unique_lock<std::recursive_mutex> lock(m_Lock);
+  TakeStaged();
+  NoteReport();
+  if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
+  if (CheckData() && ParseData()) Dispatch(GetDataType());
+}
+
+int CZynBoardWorkBase::ReadStaged(int length) {
+  if (length > m_nBufLen) length = m_nBufLen;
+  m_Staging.assign(static_cast<size_t>(m_nBufLen), 0);
+  return ReadData(m_Staging.data(), length);
+}
+
+void CZynBoardWorkBase::TakeStaged() {
+  if (m_Staging.size() == static_cast<size_t>(m_nBufLen)) memcpy(m_pBuf, m_Staging.data(), m_Staging.size());
+}
+
+void CZynBoardWorkBase::NoteReport() {
+  m_nFailures = 0;
+  if (m_bConnected) return;
+  OnReconnect();
+  if (IBoardApp* app = GetBoardApp()) app->UpdateLinkState(true);
+  m_bConnected = true;
+}
+
+void CZynBoardWorkBase::NoteFailure() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ++m_nFailures;
-  if (m_nFailures > m_nLossLimit) SendStart();
-  if (m_nFailures == 3 * m_nLossLimit) {
-    if (app) app->UpdateLinkState(false);
-    zlog::Out("TIME_LIMIT\n");
-    g_bWhiteboardStarted = false;
-    m_bConnected = false;
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    ReleaseAll();
-  }
+  // Saturates: a board left silent for months must not wrap the count back into "connected".
+  if (m_nFailures < 3 * m_nLossLimit + 1) ++m_nFailures;
+  if (m_nFailures > m_nLossLimit && SendsStartCommand()) SendStart();
+  if (m_nFailures != 3 * m_nLossLimit) return;
+  if (IBoardApp* app = GetBoardApp()) app->UpdateLinkState(false);
+  zlog::Out("TIME_LIMIT\n");
+  g_bWhiteboardStarted = false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_bConnected = false;
+  ReleaseAll();
 }
 
 // A serial line that lost or split bytes would keep every later report out of step until the
 // board pauses. Find where the next report starts inside the rejected one and read only the
-// bytes it lacks, so the stream is back in step at once.
-void CZynBoardWorkBase::Resync() {
+// bytes it lacks (without the lock), so the stream is back in step at once.
+void CZynBoardWorkBase::Resync(std::unique_lock<std::recursive_mutex>& lock) {
   for (int k = 1; k < m_nBufLen; ++k) {
-    if (m_pBuf[k] != 0xEE && m_pBuf[k] != 0xAA) continue;
-    memmove(m_pBuf, m_pBuf + k, static_cast<size_t>(m_nBufLen - k));
-    memset(m_pBuf + m_nBufLen - k, 0, static_cast<size_t>(k));
-    if (ReadData(m_pBuf + m_nBufLen - k, k) != k) memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    if (!IsHeaderByte(m_pBuf[k])) continue;
+    const size_t keep = static_cast<size_t>(m_nBufLen - k);
+    m_Staging.assign(m_pBuf + k, m_pBuf + m_nBufLen);
+    m_Staging.resize(static_cast<size_t>(m_nBufLen), 0);
+    lock.unlock();
+    const bool complete = ReadData(m_Staging.data() + keep, k) == k;
+    lock.lock();
+    if (complete) {
+      TakeStaged();
+    } else {
+      memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    }
     return;
   }
 }
@@ -224,6 +248,10 @@ void CZynBoardWorkBase::ReloadConversion() {
 
 std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
   auto conv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
+  // Codes that share a section can differ in what they report (ET's 12 bits beside ETPD's 14).
+  const styles::StyleRow* row = styles::Row(DeviceStyleCode());
+  if (row && row->section && m_StyleName == row->section && row->raw.xMax > row->raw.xMin)
+    conv->SetRawRange(row->raw);
   PrepareConversion(*conv);
   conv->Initialize();
   return conv;

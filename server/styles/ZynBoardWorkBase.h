@@ -4,7 +4,9 @@
 //
 // Threads: the read loop runs on the object's own thread. Command, OnType2 (100 ms work timer)
 // and the side-key timer come from the main thread; they are serialised with report handling by
-// one lock, so a style never sees a command in the middle of a report.
+// one lock, so a style never sees a command in the middle of a report. The device is read without
+// that lock into a staging buffer, and m_pBuf changes only under it: a main-thread call never
+// waits on a blocking read, and never sees a report half written.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "InstallPaths.h"
 #include "WorkThread.h"
@@ -52,9 +55,9 @@ class CZynBoardWorkBase : public IWorkThread {
   std::string DevicePath() override;
   std::string StyleName() override { return m_StyleName; }
 
-  // One pass of the read loop: read, then handle a full report or count a failure. Public so
-  // tests can drive the loop step by step without a thread.
-  void ReadOnce();
+  // One pass of the read loop (LoopStep). Public so tests can drive the loop step by step
+  // without a thread.
+  void ReadOnce() { LoopStep(); }
   bool TestDestroy() const { return m_bStop; }
   int OrientMode() const { return m_nOrientMode; }
   bool Connected() const { return m_bConnected; }
@@ -68,6 +71,11 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual int SendStart();
   virtual bool LoadConfig() { return false; }
   virtual bool LoadPenSet() { return false; }
+  // Handlers that styles with their own loop choose by mode: calibration, normal, and two more.
+  virtual void OnOrientData() {}
+  virtual void OnData() {}
+  virtual void OnDataAlt1() {}
+  virtual void OnDataAlt2() {}
   virtual void OnType0() {}
   virtual void OnType1() {}
   virtual void OnType2() {}
@@ -83,6 +91,31 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual void PrepareConversion(CConversionBase&) {}
   // The loop ends or the board went silent: nothing may stay pressed in the X server.
   virtual void ReleaseAll() {}
+
+  // One turn of the read loop: read a report, handle it or count the failure. Styles with their
+  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure.
+  virtual void LoopStep();
+  // Whether the board gets its start command when the loop begins and while it stays silent.
+  virtual bool SendsStartCommand() const { return true; }
+  // Whether a failed read counts towards losing the board (with a 1 ms pause); a style whose
+  // board stays silent between touches reads again at once instead.
+  virtual bool CountsSilence() const { return true; }
+  // The board reports again after it was declared lost.
+  virtual void OnReconnect() {}
+  // Whether a byte can start a report: the serial re-synchronisation looks for it. Styles whose
+  // reports carry no header byte return false and are never re-synchronised.
+  virtual bool IsHeaderByte(unsigned char b) const { return b == 0xEE || b == 0xAA; }
+
+  // Reads up to `length` bytes (at most m_nBufLen) into the staging buffer without the lock.
+  int ReadStaged(int length);
+  // Copies the staged report into m_pBuf; the caller holds m_Lock.
+  void TakeStaged();
+  // A full report arrived: after a loss, tells the application the board is present again.
+  // The caller holds m_Lock.
+  void NoteReport();
+  // A read brought no report: pauses 1 ms, repeats the start command past the loss threshold
+  // and declares the board lost once at three times it.
+  void NoteFailure();
 
   void KeyMapLookup();
   void Dispatch(int type);
@@ -114,10 +147,11 @@ class CZynBoardWorkBase : public IWorkThread {
 
  private:
   void Entry();
-  void Resync();
+  void Resync(std::unique_lock<std::recursive_mutex>& lock);
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
 
+  std::vector<unsigned char> m_Staging;
   std::thread m_Thread;
   std::atomic<bool> m_bStop{false};
   bool m_bHardKeys = false;

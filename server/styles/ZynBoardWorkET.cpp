@@ -1,7 +1,5 @@
 #include "ZynBoardWorkET.h"
 
-#include "ConversionBase.h"
-
 namespace {
 struct StatusType {
   unsigned char status;
@@ -25,6 +23,3 @@ bool CZynBoardWorkET::ParseData() {
   m_RawY = (m_pBuf[5] & 0x3F) * 64 + (m_pBuf[6] & 0x3F);
   return true;
 }
-
-// Twelve-bit coordinates, not mirrored.
-void CZynBoardWorkET::PrepareConversion(CConversionBase& conv) { conv.SetRawRange({0, 4095, 0, 4095}); }

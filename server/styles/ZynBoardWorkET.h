@@ -12,5 +12,4 @@ class CZynBoardWorkET : public CZynBoardWorkETPD {
  protected:
   int GetDataType() override;
   bool ParseData() override;
-  void PrepareConversion(CConversionBase& conv) override;
 };
