@@ -4,6 +4,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "Log.h"
+#include "MonitorList.h"
 
 namespace {
 constexpr int kPollMs = 500;
@@ -12,33 +13,6 @@ constexpr int kListEvery = 4;
 }  // namespace
 
 CMonitorWatch::~CMonitorWatch() { Stop(); }
-
-bool CMonitorWatch::List(Display* display, std::vector<monitorarea::Monitor>& out,
-                         monitorarea::Rect& whole) {
-  out.clear();
-  if (!display) return false;
-  const Window root = DefaultRootWindow(display);
-  XWindowAttributes attrs;
-  if (!XGetWindowAttributes(display, root, &attrs)) return false;
-  whole = {0, 0, attrs.width, attrs.height};
-  int count = 0;
-  XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
-  if (!info) return true;
-  for (int i = 0; i < count; ++i) {
-    monitorarea::Monitor m;
-    char* name = XGetAtomName(display, info[i].name);
-    if (name) {
-      m.name = name;
-      XFree(name);
-    }
-    m.rect = {info[i].x, info[i].y, info[i].width, info[i].height};
-    m.primary = info[i].primary;
-    m.automatic = info[i].automatic;
-    out.push_back(m);
-  }
-  XRRFreeMonitors(info);
-  return true;
-}
 
 bool CMonitorWatch::Start() {
   Stop();
@@ -57,9 +31,7 @@ bool CMonitorWatch::Start() {
   }
   XRRSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay),
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  std::vector<monitorarea::Monitor> monitors;
-  monitorarea::Rect whole;
-  if (List(m_pDisplay, monitors, whole)) monitorarea::SetMonitors(monitors, whole);
+  Relist();
   m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
   m_Timer.Start(kPollMs);
   return true;
@@ -71,6 +43,12 @@ void CMonitorWatch::Stop() {
   m_pDisplay = nullptr;
 }
 
+void CMonitorWatch::Relist() {
+  std::vector<monitors::Monitor> list;
+  monitors::Rect whole;
+  if (monitors::List(m_pDisplay, list, whole)) monitorarea::SetMonitors(list, whole);
+}
+
 void CMonitorWatch::Poll() {
   if (!m_pDisplay) return;
   bool changed = ++m_Ticks % kListEvery == 0;
@@ -80,8 +58,5 @@ void CMonitorWatch::Poll() {
     XRRUpdateConfiguration(&event);
     if (event.type >= m_EventBase && event.type <= m_EventBase + RRNotify) changed = true;
   }
-  if (!changed) return;
-  std::vector<monitorarea::Monitor> monitors;
-  monitorarea::Rect whole;
-  if (List(m_pDisplay, monitors, whole)) monitorarea::SetMonitors(monitors, whole);
+  if (changed) Relist();
 }

@@ -23,8 +23,8 @@ class CMonitorWatch {
   bool Start();
   void Stop();
 
-  // The monitors of the display now (a display of our own when display is null).
-  static bool List(Display* display, std::vector<monitorarea::Monitor>& out, monitorarea::Rect& whole);
+  // Reads the list and hands it to the board's area.
+  void Relist();
 
  private:
   void Poll();

@@ -31,12 +31,7 @@ void CConversionBase::Initialize() {
 void CConversionBase::ReadMonitorChoice() {
   CConfigXML config;
   if (!config.Open(m_ConfigPath.c_str())) return;
-  monitorarea::Choice choice;
-  config.GetString("Global", "Monitor", "name", choice.name);
-  config.GetInt("Global", "Monitor", "x", choice.rect.x, 0);
-  config.GetInt("Global", "Monitor", "y", choice.rect.y, 0);
-  config.GetInt("Global", "Monitor", "width", choice.rect.width, 0);
-  config.GetInt("Global", "Monitor", "height", choice.rect.height, 0);
+  const monitors::Choice choice = monitors::ReadChoice(config);
   config.Close();
   monitorarea::SetChoice(choice);
 }

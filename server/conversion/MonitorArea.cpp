@@ -51,34 +51,6 @@ void Publish(State& s) {
 
 }  // namespace
 
-Resolved Resolve(const Choice& choice, const std::vector<Monitor>& monitors, const Rect& wholeScreen) {
-  Resolved r;
-  r.rect = wholeScreen;
-  if (choice.name.empty()) return r;
-  for (const Monitor& m : monitors) {
-    if (m.name == choice.name && !m.rect.Empty()) {
-      r.rect = m.rect;
-      r.source = Source::Named;
-      return r;
-    }
-  }
-  r.source = Source::Gone;
-  return r;
-}
-
-int DefaultIndex(const std::vector<Monitor>& monitors, const std::string& savedName) {
-  bool anyReal = false;
-  for (const Monitor& m : monitors) anyReal = anyReal || !m.automatic;
-  auto offered = [&](const Monitor& m) { return !anyReal || !m.automatic; };
-  for (std::size_t i = 0; i < monitors.size(); ++i)
-    if (!savedName.empty() && monitors[i].name == savedName && offered(monitors[i])) return static_cast<int>(i);
-  for (std::size_t i = 0; i < monitors.size(); ++i)
-    if (monitors[i].primary && offered(monitors[i])) return static_cast<int>(i);
-  for (std::size_t i = 0; i < monitors.size(); ++i)
-    if (offered(monitors[i])) return static_cast<int>(i);
-  return -1;
-}
-
 void SetChoice(const Choice& choice) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);

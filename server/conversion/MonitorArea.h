@@ -10,47 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "MonitorList.h"
+
 namespace monitorarea {
 
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const Rect& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
-};
+using monitors::Choice;
+using monitors::Monitor;
+using monitors::Rect;
 
-struct Monitor {
-  std::string name;
-  Rect rect;
-  bool primary = false;
-  // RandR's own whole-screen monitor of an output left to the whole screen: never a choice
-  // when real monitors exist.
-  bool automatic = false;
-};
-
-// The saved choice; an empty name means the whole screen.
-struct Choice {
-  std::string name;
-  Rect rect;  // where the monitor was when it was chosen
-};
-
-enum class Source { WholeScreen, Named, Gone };
-
-struct Resolved {
-  Rect rect;
-  Source source = Source::WholeScreen;
-};
-
-// The area for a choice among the monitors now present.
-Resolved Resolve(const Choice& choice, const std::vector<Monitor>& monitors, const Rect& wholeScreen);
-
-// The monitor a chooser offers first: the saved one if present, else the primary, else the first
-// real one; never RandR's automatic monitor while real ones exist. -1 for an empty list.
-int DefaultIndex(const std::vector<Monitor>& monitors, const std::string& savedName);
+using monitors::Resolve;
+using monitors::Resolved;
+using monitors::Source;
 
 // --- the area of this process (board-server) ---
 

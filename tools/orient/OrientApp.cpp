@@ -68,7 +68,10 @@ bool OrientApp::OnInit() {
     config.GetString("Global", "CurrentRun", "TYPE", m_StyleName);
   }
 
-  m_pDialog = new OrientDialog(m_StyleName, m_pClient.get());
+  std::vector<monitors::Monitor> monitorList;
+  monitors::Rect wholeScreen;
+  monitors::ListDefault(monitorList, wholeScreen);
+  m_pDialog = new OrientDialog(m_StyleName, m_pClient.get(), monitorList, wholeScreen);
   m_pDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == m_pDialog) m_pDialog = nullptr;
     e.Skip();

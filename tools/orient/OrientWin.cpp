@@ -23,11 +23,19 @@ OrientWin::OrientWin(wxWindow* parent, int pointCount, wxRect area)
     (dialog ? dialog : this)->Destroy();
   });
   m_pPanel->SetFocus();
+  if (m_Area == WholeScreen()) ShowFullScreen(true, wxFULLSCREEN_ALL);
+}
+
+void OrientWin::ShowOnArea() {
   if (m_Area == WholeScreen()) {
+    Centre();
     ShowFullScreen(true, wxFULLSCREEN_ALL);
-  } else {
-    // One monitor of several: cover exactly its rectangle (full screen would take the monitor
-    // the window manager picks).
-    SetSize(m_Area);
+    Show();
+    return;
   }
+  // One monitor of several: cover exactly its rectangle (full screen would take the monitor the
+  // window manager picks).
+  SetSize(m_Area);
+  Show();
+  SetSize(m_Area);
 }

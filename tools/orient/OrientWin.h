@@ -11,6 +11,8 @@ class OrientWin : public wxFrame {
   // empty.
   OrientWin(wxWindow* parent, int pointCount, wxRect area = wxRect());
   OrientPanel* Panel() const { return m_pPanel; }
+  // Shows the window over its area: full screen for the whole screen, else the monitor's rectangle.
+  void ShowOnArea();
   const wxRect& Area() const { return m_Area; }
 
  private:

@@ -46,13 +46,13 @@ TEST(MonitorArea, TheDefaultIsTheSavedOneElseThePrimaryNeverTheAutomaticOne) {
   noPrimary[2].primary = false;
   std::vector<Monitor> onlyAutomatic = {kDesk[0]};
   onlyAutomatic[0].primary = true;
-  EXPECT_EQ(monitorarea::DefaultIndex(kDesk, "LEFT"), 1);
-  EXPECT_EQ(monitorarea::DefaultIndex(kDesk, ""), 2);
-  EXPECT_EQ(monitorarea::DefaultIndex(kDesk, "gone"), 2);
-  EXPECT_EQ(monitorarea::DefaultIndex(kDesk, "screen"), 2);  // the automatic one is no choice
-  EXPECT_EQ(monitorarea::DefaultIndex(noPrimary, ""), 1);
-  EXPECT_EQ(monitorarea::DefaultIndex(onlyAutomatic, ""), 0);
-  EXPECT_EQ(monitorarea::DefaultIndex({}, ""), -1);
+  EXPECT_EQ(monitors::DefaultIndex(kDesk, "LEFT"), 1);
+  EXPECT_EQ(monitors::DefaultIndex(kDesk, ""), 2);
+  EXPECT_EQ(monitors::DefaultIndex(kDesk, "gone"), 2);
+  EXPECT_EQ(monitors::DefaultIndex(kDesk, "screen"), 2);  // the automatic one is no choice
+  EXPECT_EQ(monitors::DefaultIndex(noPrimary, ""), 1);
+  EXPECT_EQ(monitors::DefaultIndex(onlyAutomatic, ""), 0);
+  EXPECT_EQ(monitors::DefaultIndex({}, ""), -1);
 }
 
 // A calibration made on the right-hand monitor maps onto it, follows it when it moves and falls

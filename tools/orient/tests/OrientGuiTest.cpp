@@ -13,7 +13,10 @@
 
 #include <wx/button.h>
 
+#include <wx/choice.h>
+
 #include "EventPump.h"
+#include "TempDir.h"
 #include "FakeIpcServer.h"
 #include "MyClient.h"
 #include "OrientDialog.h"
@@ -253,6 +256,47 @@ TEST(OrientGui, TheCheckMeasuresTheClicksAndOffersRedoFirstWhenTheErrorIsLarge) 
     frame->Destroy();
     wxAppConsole::GetInstance()->ProcessIdle();
   }
+}
+
+// Two real monitors and RandR's automatic whole-screen one: the dialog asks, offers the primary
+// first, saves the choice by name with its geometry and puts the targets on that monitor only.
+TEST(OrientGui, WithTwoMonitorsTheDialogAsksAndTheTargetsCoverTheChosenOne) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  TempDir dir;
+  dir.Write("Config/config.xml", "<Config><Global><port num=\"4869\"/></Global></Config>\n");
+  ASSERT_EQ(symlink((std::string(old) + "/Res").c_str(), dir.File("Res").c_str()), 0);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  const std::vector<monitors::Monitor> desk = {
+      {"screen", {0, 0, 1920, 1080}, false, true},
+      {"LEFT", {0, 0, 960, 1080}, false, false},
+      {"RIGHT", {960, 0, 960, 1080}, true, false},
+  };
+  auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr, desk, {0, 0, 1920, 1080});
+  ASSERT_NE(d->MonitorChoice(), nullptr);
+  EXPECT_EQ(d->MonitorChoice()->GetCount(), 2u);  // not the automatic one
+  EXPECT_EQ(d->MonitorChoice()->GetSelection(), 1);  // the primary
+  d->Show();
+  d->StartCalibration();
+  ASSERT_NE(d->Window(), nullptr);
+  EXPECT_EQ(d->Window()->GetRect(), wxRect(960, 0, 960, 1080));
+  EXPECT_NEAR(d->Window()->Panel()->Centres()[0].x, 960 * 0.04, 0.01);  // in the window's pixels
+  const std::string text = ReadFileText(dir.File("Config/config.xml"));
+  EXPECT_NE(text.find("<Monitor name=\"RIGHT\" x=\"960\" y=\"0\" width=\"960\" height=\"1080\"/>"),
+            std::string::npos) << text;
+  d->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+
+  // Next time the saved monitor is offered first; with a single monitor nothing is asked.
+  auto* again = new OrientDialog("ZynBoardWorkETPD", nullptr, desk, {0, 0, 1920, 1080});
+  again->MonitorChoice()->SetSelection(0);
+  again->Destroy();
+  auto* single = new OrientDialog("ZynBoardWorkETPD", nullptr, {desk[0]}, {0, 0, 1920, 1080});
+  EXPECT_EQ(single->MonitorChoice(), nullptr);
+  EXPECT_EQ(single->TargetArea(), (monitors::Rect{0, 0, 1920, 1080}));
+  single->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+  ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace
