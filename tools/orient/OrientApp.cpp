@@ -103,6 +103,7 @@ void OrientApp::OnAdvise(const std::string& data) {
   // Before OK there are no targets to advance.
   if (!m_pDialog || !m_pDialog->Window()) return;
   OrientPanel* panel = m_pDialog->Window()->Panel();
+  zlog::Out("advise %s\n", data.c_str());
   if (data == kRejectedAdvise)
     panel->RejectTouch();
   else
