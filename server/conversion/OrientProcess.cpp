@@ -1,5 +1,7 @@
 #include "OrientProcess.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "BoardApp.h"
@@ -33,6 +35,7 @@ bool COrientProcess::Start(int count, int mode) {
   m_TargetDone = false;
   m_ReportCount = 0;
   m_CurTarget = 0;
+  m_RefusedTarget = -1;
   m_SampleCount = ReadSampleCount();
   m_TargetCount = count;
   m_Mode = mode;
@@ -90,10 +93,17 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   RealPair average;
   AverageSamples(average);
   if (m_Mode == 1 && !TouchFits(average)) {
-    // The target stays; the rest of this touch is ignored, the next touch tries again.
-    m_TargetDone = true;
-    return Step::kRejected;
+    // The target stays; the rest of this touch is ignored, the next touch tries again. A user who
+    // touches the same place a second time means it: the rule must never lock a board out.
+    if (!Insists(average)) {
+      m_Refused = average;
+      m_RefusedTarget = m_CurTarget;
+      m_TargetDone = true;
+      return Step::kRejected;
+    }
+    zlog::Message("%s: target %d touched at the same place again; taken", m_StyleName.c_str(), m_CurTarget);
   }
+  m_RefusedTarget = -1;
   m_Results[m_CurTarget] = average;
   ++m_CurTarget;
   if (m_CurTarget == m_TargetCount) {
@@ -112,6 +122,13 @@ bool COrientProcess::TouchFits(const RealPair& point) const {
   zlog::Message("%s: touch (%g, %g) cannot belong to target %d; not taken", m_StyleName.c_str(), point.x,
                 point.y, m_CurTarget);
   return false;
+}
+
+bool COrientProcess::Insists(const RealPair& point) const {
+  if (m_RefusedTarget != m_CurTarget) return false;
+  const RawRange range = rawrange::ForStyle(m_StyleName);
+  const double near = targetcheck::kMinDistinct * std::min(range.xMax - range.xMin, range.yMax - range.yMin);
+  return std::hypot(point.x - m_Refused.x, point.y - m_Refused.y) <= near;
 }
 
 void COrientProcess::ResetTouch() {

@@ -52,6 +52,8 @@ class COrientProcess {
   void AverageSamples(RealPair& out) const;
   // A calibration touch that cannot belong to the current target is not taken (TargetCheck.h).
   bool TouchFits(const RealPair& point) const;
+  // The same target refused before at (about) this point: taken the second time.
+  bool Insists(const RealPair& point) const;
   bool StoreResults(int mode);
   int ReadSampleCount() const;
 
@@ -66,6 +68,8 @@ class COrientProcess {
   int m_SkipCount = 0;
   int m_ReportCount = 0;
   bool m_TargetDone = false;
+  RealPair m_Refused;       // the last touch refused, for m_RefusedTarget (-1: none)
+  int m_RefusedTarget = -1;
 
   std::string m_ConfigPath;
   mutable std::mutex m_Mutex;

@@ -14,11 +14,10 @@ struct Vec {
 Vec Sub(const RealPair& a, const RealPair& b) { return {a.x - b.x, a.y - b.y}; }
 double Length(const Vec& v) { return std::hypot(v.x, v.y); }
 
-// The length of the raw range along the direction of v (the range's width for a horizontal v).
+// The span of the raw range on the axis v mostly runs along: grids are upright or turned by a
+// right angle, never by 45 degrees, so a diagonal step is measured against one axis.
 double SpanAlong(const RawRange& range, const Vec& v) {
-  const double len = Length(v);
-  if (len <= 0) return 0;
-  return std::fabs(v.x) / len * (range.xMax - range.xMin) + std::fabs(v.y) / len * (range.yMax - range.yMin);
+  return std::fabs(v.x) >= std::fabs(v.y) ? range.xMax - range.xMin : range.yMax - range.yMin;
 }
 
 // The average step between neighbours taken so far: along a column (dc 0, dr 1) or a row.

@@ -354,6 +354,20 @@ TEST_F(OrientProcessTest, MirroredTurnedAndSlightlyDistortedGridsAreTakenWhole) 
   }
 }
 
+// The rule must never lock a board out: the same place touched twice for one target is taken.
+TEST_F(OrientProcessTest, ATouchRefusedTwiceAtTheSamePlaceIsTaken) {
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  ASSERT_TRUE(p.Start(9, 1));
+  Touch(p, 30, GridPoint(9, 0));
+  Touch(p, 30, GridPoint(9, 0));  // refused: the first target again
+  EXPECT_EQ(p.CurTarget(), 1);
+  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x), static_cast<int>(GridPoint(9, 4).y));  // refused elsewhere
+  EXPECT_EQ(p.CurTarget(), 1);
+  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x) + 20, static_cast<int>(GridPoint(9, 4).y));  // insists
+  EXPECT_EQ(p.CurTarget(), 2);
+  EXPECT_EQ(app.notified, (std::vector<std::string>{"fin", "off", "off", "fin"}));
+}
+
 TEST_F(OrientProcessTest, KeyPointsAreNeverJudged) {
   COrientProcess p("ZynBoardWorkETPD", Write());
   ASSERT_TRUE(p.Start(3, 2));
