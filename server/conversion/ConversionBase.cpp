@@ -90,8 +90,33 @@ void CConversionBase::ReadPosition() {
     zlog::Message("%s: %d calibration points form no grid; using the board's raw range",
                   m_StyleName.c_str(), m_DotNum);
   }
+  // Boards of different ranges share a section (ET's 12 bits beside ETPD's 14): a record with
+  // points this board cannot report was made on another board.
+  if (m_bCalibrated && !PointsWithinRawRange()) {
+    zlog::Message("%s: the calibration points lie outside this board's range %g..%g x %g..%g; "
+                  "they belong to another board, using the board's raw range",
+                  m_StyleName.c_str(), m_RawRange.xMin, m_RawRange.xMax, m_RawRange.yMin,
+                  m_RawRange.yMax);
+    m_bCalibrated = false;
+  }
   m_Fit = m_bCalibrated ? cellgeom::FitAffine(m_BoardPoints, m_ScreenPoints, m_DotNum)
                         : cellgeom::Affine();
+}
+
+bool CConversionBase::PointsWithinRawRange() const {
+  const double spanX = m_RawRange.xMax - m_RawRange.xMin;
+  const double spanY = m_RawRange.yMax - m_RawRange.yMin;
+  if (spanX <= 0 || spanY <= 0) return true;  // a style whose range is not known
+  // A calibration averages reports, so its points lie inside; the margin only spares rounding.
+  const double mx = spanX * kRangeMargin;
+  const double my = spanY * kRangeMargin;
+  for (int i = 0; i < m_DotNum && i < kMaxPoints; ++i) {
+    const RealPair& p = m_BoardPoints[i];
+    if (!(p.x >= m_RawRange.xMin - mx && p.x <= m_RawRange.xMax + mx &&
+          p.y >= m_RawRange.yMin - my && p.y <= m_RawRange.yMax + my))
+      return false;
+  }
+  return true;
 }
 
 cellgeom::Cell CConversionBase::CellAt(int k) const {

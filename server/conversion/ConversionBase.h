@@ -57,10 +57,13 @@ class CConversionBase {
   int ScreenHeight() const { return m_ScreenHeight; }
   const RealPair& BoardPoint(int i) const { return m_BoardPoints[Index(i)]; }
   const RealPair& ScreenTarget(int i) const { return m_ScreenPoints[Index(i)]; }
-  // True when the stored points form a complete grid that Convert interpolates.
+  // True when the stored points form a complete grid, inside the board's raw range (with a
+  // margin of kRangeMargin of its span), that Convert interpolates.
   bool IsCalibrated() const { return m_bCalibrated; }
 
  protected:
+  static constexpr double kRangeMargin = 0.05;
+  bool PointsWithinRawRange() const;
   static int Index(int i) { return i < 0 ? 0 : (i >= kMaxPoints ? kMaxPoints - 1 : i); }
   cellgeom::Cell CellAt(int topLeft) const;
   // The raw range stretched over the whole screen.

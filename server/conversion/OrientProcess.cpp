@@ -22,13 +22,19 @@ void COrientProcess::SetConfigPath(const std::string& path) {
   m_ConfigPath = path;
 }
 
+bool COrientProcess::CanStart(int count, int mode) {
+  return (mode == 1 && rawrange::IsGridCount(count)) ||
+         (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
+}
+
 bool COrientProcess::Start(int count, int mode) {
-  bool accepted = (mode == 1 && rawrange::IsGridCount(count)) ||
-                  (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
-  if (!accepted) {
+  if (!CanStart(count, mode)) {
     zlog::Error("calibration of %d points in mode %d refused", count, mode);
     return false;
   }
+  // Read before taking the lock that the work thread's Feed needs: a slow load must not hold
+  // up the reports.
+  int samples = ReadSampleCount();
   std::lock_guard<std::mutex> lock(m_Mutex);
   for (RealPair& r : m_Results) r = RealPair();
   std::memset(m_Samples, 0, sizeof m_Samples);
@@ -36,7 +42,7 @@ bool COrientProcess::Start(int count, int mode) {
   m_ReportCount = 0;
   m_CurTarget = 0;
   m_RefusedTarget = -1;
-  m_SampleCount = ReadSampleCount();
+  m_SampleCount = samples;
   m_TargetCount = count;
   m_Mode = mode;
   return true;
@@ -44,8 +50,13 @@ bool COrientProcess::Start(int count, int mode) {
 
 int COrientProcess::ReadSampleCount() const {
   int samples = 0;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    path = m_ConfigPath;
+  }
   CConfigXML config;
-  if (config.Open(m_ConfigPath.c_str())) {
+  if (config.Open(path.c_str())) {
     config.GetInt(m_StyleName.c_str(), "Constants", "ORIENT_RECV_DATA_SIZE", samples, 0);
     config.Close();
   }

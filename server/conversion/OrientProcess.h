@@ -30,6 +30,8 @@ class COrientProcess {
   // for another mode, or a count that is no calibration grid (4, 9, 12, 20, 25) in mode 1 or
   // outside 1..28 in mode 2.
   bool Start(int count, int mode);
+  // Whether Start would accept the run.
+  static bool CanStart(int count, int mode);
   // One report of a touch. True exactly once per run: when the last target has been stored.
   // Each completed touch is advised to the tool: "fin" when its target was taken, "off" when the
   // point could not belong to the target (calibration only), which then stays.

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -32,12 +34,12 @@ Removal ParseRemoval(const std::string& line) {
 class SimIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim = std::make_unique<CChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
     ASSERT_TRUE(sim->Started());
     ASSERT_EQ(sim->WaitLine("ready"), "ready");
-    std::vector<std::string> env = probeEnv;
-    env.push_back("BOARD_SIM_SOCKET=" + socketPath);
-    probe = std::make_unique<CChildProcess>(
+    std::map<std::string, std::string> env = probeEnv;
+    env["BOARD_SIM_SOCKET"] = socketPath;
+    probe = std::make_unique<ChildProcess>(
         std::vector<std::string>{DEVMON_PROBE_PATH, "--no-pause"}, env);
     ASSERT_TRUE(probe->Started());
     ASSERT_EQ(probe->WaitLine("started"), "started");
@@ -46,39 +48,39 @@ class SimIntegration : public ::testing::Test {
 
   void TearDown() override {
     if (sim) {
-      sim->Send("quit\n");
-      EXPECT_EQ(sim->Wait(), 0);
+      sim->SendLine("quit");
+      EXPECT_EQ(sim->Wait(10000), 0);
     }
     if (probe) {
       probe->CloseInput();
       EXPECT_EQ(probe->WaitLine("stopped"), "stopped");
-      EXPECT_EQ(probe->Wait(), 0);
+      EXPECT_EQ(probe->Wait(10000), 0);
     }
   }
 
   TempDir dir;
   std::string socketPath = dir.File("sim.sock");
-  std::vector<std::string> probeEnv;  // extra environment of the monitor
-  std::unique_ptr<CChildProcess> sim;
-  std::unique_ptr<CChildProcess> probe;
+  std::map<std::string, std::string> probeEnv;  // extra environment of the monitor
+  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<ChildProcess> probe;
 };
 
 TEST_F(SimIntegration, PlugIdentifyAndUnplug) {
-  sim->Send("plug hid\n");
+  sim->SendLine("plug hid");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
   EXPECT_EQ(sim->WaitLine("write "), "write 02 08 CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug serial E5 55\n");
+  sim->SendLine("plug serial E5 55");
   EXPECT_EQ(probe->WaitLine("type "), "type 19");
   EXPECT_EQ(sim->WaitLine("write "), "write CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug hid E5 AF\n");
+  sim->SendLine("plug hid E5 AF");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
 
@@ -88,9 +90,9 @@ TEST_F(SimIntegration, RepeatedPlugCyclesKeepDescriptorsAndMemoryFlat) {
   Removal first, last;
   for (int i = 0; i < kCycles; ++i) {
     bool serial = i % 2 == 1;
-    sim->Send(serial ? "plug serial E5 55\n" : "plug hid\n");
+    sim->SendLine(serial ? "plug serial E5 55" : "plug hid");
     ASSERT_EQ(probe->WaitLine("type "), serial ? "type 19" : "type 20") << "cycle " << i;
-    sim->Send("unplug\n");
+    sim->SendLine("unplug");
     Removal r = ParseRemoval(probe->WaitLine("removed "));
     ASSERT_GE(r.fds, 0) << "cycle " << i;
     if (i == kWarmUp - 1) first = r;
@@ -116,7 +118,7 @@ class SimCatalogIntegration : public SimIntegration {
   <board vendor="4242" product="00A1" kind="hid" style="24" name="Other pen board"/>
   <board vendor="1BCF" product="2C99" kind="camera" style="14" camera="HD Board Cam"/>
 </boards>)");
-    probeEnv.push_back("BOARD_DRIVER_BOARDS=" + dir.File("boards.xml"));
+    probeEnv["BOARD_DRIVER_BOARDS"] = dir.File("boards.xml");
   }
 };
 
@@ -144,7 +146,7 @@ TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
   EXPECT_NE(logged.find("1BCF:2C99: no device class for connection kind 3"), std::string::npos)
       << logged;
   int taken = 0;
-  for (const std::string& seen : probe->Seen()) taken += seen.find("###########pDev") == 0;
+  for (const std::string& seen : probe->Lines()) taken += seen.find("###########pDev") == 0;
   EXPECT_EQ(taken, 1) << "the camera with the other product name was taken too";
   sim->Send("unplug\n");
 }
@@ -202,7 +204,7 @@ class BoardSimScript : public ::testing::Test {
  protected:
   void SetUp() override {
     // Standard error joins standard output, so that the script's error lines can be read too.
-    sim = std::make_unique<CChildProcess>(std::vector<std::string>{
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{
         "/bin/sh", "-c", std::string("exec \"") + BOARD_SIM_PATH + "\" \"$0\" 2>&1", socketPath});
     ASSERT_EQ(sim->WaitLine("ready"), "ready");
     server = std::make_unique<SimSocketClient>(socketPath);
@@ -213,13 +215,13 @@ class BoardSimScript : public ::testing::Test {
   void TearDown() override {
     if (sim) {
       sim->Send("quit\n");
-      EXPECT_EQ(sim->Wait(), 0);
+      EXPECT_EQ(sim->Wait(10000), 0);
     }
   }
 
   TempDir dir;
   std::string socketPath = dir.File("sim.sock");
-  std::unique_ptr<CChildProcess> sim;
+  std::unique_ptr<ChildProcess> sim;
   std::unique_ptr<SimSocketClient> server;
 };
 
@@ -269,21 +271,21 @@ namespace {
 
 TEST(DeviceMonitorStart, UnreachableSimulatorFailsStart) {
   TempDir dir;
-  CChildProcess probe({DEVMON_PROBE_PATH}, {"BOARD_SIM_SOCKET=" + dir.File("nobody.sock")});
+  ChildProcess probe({DEVMON_PROBE_PATH}, {{"BOARD_SIM_SOCKET", dir.File("nobody.sock")}});
   EXPECT_EQ(probe.WaitLine("start"), "start failed");
-  EXPECT_EQ(probe.Wait(), 1);
+  EXPECT_EQ(probe.Wait(10000), 1);
 }
 
 // Without the simulator the monitor runs over libudev (which finds no boards here) and still
 // starts, follows events and stops on request.
 TEST(DeviceMonitorStart, UdevMonitorStartsAndStops) {
   unsetenv("BOARD_SIM_SOCKET");
-  CChildProcess probe({DEVMON_PROBE_PATH});
+  ChildProcess probe({DEVMON_PROBE_PATH});
   ASSERT_EQ(probe.WaitLine("start"), "started");
   probe.CloseInput();
   EXPECT_EQ(probe.WaitLine("stopped"), "stopped");
-  EXPECT_EQ(probe.Wait(), 0);
-  for (const std::string& line : probe.Seen())
+  EXPECT_EQ(probe.Wait(10000), 0);
+  for (const std::string& line : probe.Lines())
     EXPECT_NE(line.compare(0, 5, "type "), 0) << "no board here: " << line;
 }
 

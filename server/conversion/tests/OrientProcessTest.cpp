@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Conversion.h"
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
 #include "TempDir.h"
 
 namespace {
@@ -32,8 +32,15 @@ RealPair GridPoint(int points, int index) {
 
 class OrientProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { CConfigXML::SetOpenRetry(1, 0); }
-  void TearDown() override { CConfigXML::SetOpenRetry(15, 200); }
+  void SetUp() override {
+    CConfigXML::SetOpenRetry(1, 0);
+    app.working = true;
+    SetBoardApp(&app);
+  }
+  void TearDown() override {
+    SetBoardApp(nullptr);
+    CConfigXML::SetOpenRetry(15, 200);
+  }
 
   std::string Write(const std::string& style = "ZynBoardWorkETPD",
                     const std::string& constants = "ORIENT_RECV_DATA_SIZE=\"10\"") {
@@ -53,7 +60,7 @@ class OrientProcessTest : public ::testing::Test {
 
   TempDir dir;
   std::string path;
-  FakeBoardApp app;
+  RecordingBoardApp app;
 };
 
 TEST_F(OrientProcessTest, TargetNeedsSkipPlusSamplesPlusOneReports) {

@@ -15,6 +15,7 @@
 
 #include "ConfigXML.h"
 #include "ControlClient.h"
+#include "ControlDriver.h"
 #include "EventPump.h"
 #include "FakeIpcServer.h"
 #include "MyDialog.h"
@@ -70,14 +71,9 @@ class PenDialog : public testing::Test {
   }
   template <class T>
   T* Control(int id) {
-    return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    return FindControl<T>(m_pDialog, id);
   }
-  void Send(wxEventType type, int id, int value = 0) {
-    wxCommandEvent event(type, id);
-    event.SetEventObject(m_pDialog->FindWindow(id));
-    event.SetInt(value);
-    m_pDialog->GetEventHandler()->ProcessEvent(event);
-  }
+  void Send(wxEventType type, int id, int value = 0) { SendCommand(m_pDialog, type, id, value); }
   void Choose(int comboId, int position) {
     Control<wxBitmapComboBox>(comboId)->SetSelection(position);
     Send(wxEVT_COMBOBOX, comboId, position);

@@ -15,6 +15,7 @@
 
 #include "ConfigXML.h"
 #include "ControlClient.h"
+#include "ControlDriver.h"
 #include "EventPump.h"
 #include "FakeIpcServer.h"
 #include "MainDialog.h"
@@ -58,14 +59,9 @@ class SideKeyDialog : public testing::Test {
   std::string FileText() { return ReadFileText(m_Dir.File("Config/config.xml")); }
   template <class T>
   T* Control(int id) {
-    return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    return FindControl<T>(m_pDialog, id);
   }
-  void Send(wxEventType type, int id, int value = 0) {
-    wxCommandEvent event(type, id);
-    event.SetEventObject(m_pDialog->FindWindow(id));
-    event.SetInt(value);
-    m_pDialog->GetEventHandler()->ProcessEvent(event);
-  }
+  void Send(wxEventType type, int id, int value = 0) { SendCommand(m_pDialog, type, id, value); }
   void Tick(bool on) {
     Control<wxCheckBox>(MainDialog::ID_ENABLE)->SetValue(on);
     Send(wxEVT_CHECKBOX, MainDialog::ID_ENABLE, on ? 1 : 0);
