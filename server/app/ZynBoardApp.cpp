@@ -23,6 +23,7 @@
 #include "ZynBoardIPCSock.h"
 #include "ZynBoardNotifyLinux.h"
 #include "ToolSupport.h"
+#include "MonitorWatch.h"
 
 namespace {
 
@@ -103,7 +104,11 @@ bool CZynBoardApp::OnInit() {
   }
 
   SetBoardApp(this);
-  if (!InitLog() || !StartIPCServer() || !StartDeviceMonitor()) return false;
+  if (!InitLog()) return false;
+  // The monitor the board is on, followed as monitors come, go and move; before any board.
+  m_pMonitorWatch = std::make_unique<CMonitorWatch>();
+  m_pMonitorWatch->Start();
+  if (!StartIPCServer() || !StartDeviceMonitor()) return false;
 
   wxApp::SetSignalHandler(SIGTERM, OnTerminateSignal);
   wxApp::SetSignalHandler(SIGINT, OnTerminateSignal);
@@ -125,6 +130,7 @@ int CZynBoardApp::OnExit() {
   StopLink();
   DisconnectDual();
   m_pNotify.reset();
+  m_pMonitorWatch.reset();
   SetBoardApp(nullptr);
   return 0;
 }

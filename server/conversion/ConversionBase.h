@@ -26,7 +26,9 @@ class CConversionBase {
   CConversionBase(const CConversionBase&) = delete;
   CConversionBase& operator=(const CConversionBase&) = delete;
 
-  // Takes the screen size once (screen::QuerySize), then Update.
+  // Reads the monitor the board is on ("Global"/"Monitor"), takes the size of that monitor (or
+  // of the screen, screen::QuerySize) once, then Update. Converted points follow the monitor
+  // when it moves later (monitorarea::Current).
   void Initialize();
   // LoadPoints, then ReadPosition. The screen size stays.
   virtual void Update();
@@ -70,6 +72,7 @@ class CConversionBase {
   void MapFallback(double x, double y, double& sx, double& sy) const;
   // Rounded, and kept within one screen's size around the screen.
   ScreenPoint ToPixels(double sx, double sy) const;
+  void ReadMonitorChoice();
 
   RealPair m_BoardPoints[kMaxPoints];
   int m_DotNum = 0;

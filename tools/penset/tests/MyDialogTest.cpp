@@ -1,6 +1,8 @@
 // The pen-tray dialog in a temporary install folder: what it shows, and what OK, Yes and No do to
 // the configuration file and the control channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/bmpcbox.h>
@@ -165,6 +167,26 @@ TEST_F(PenDialog, CancelAndServerLossCloseWithoutWriting) {
   m_pDialog->OnServerGone();
   EXPECT_TRUE(Destroyed(m_pDialog));
   EXPECT_EQ(FileText(), m_Text);
+}
+
+TEST_F(PenDialog, ASaveThatFailsIsToldSendsNothingAndTheDialogStays) {
+  FakeIpcServer server;
+  WriteConfig("<ETPANSET Is_Default=\"1\" FRONT=\"0\" BACK=\"0\"/>", server.Port());
+  Open(true);
+  m_pDialog->SetQuiet(true);
+  std::unique_ptr<MyClient> client;
+  ASSERT_TRUE(ConnectToServer("PENSET", client));
+  m_pDialog->SetClient(std::move(client), true);
+  // A configuration that cannot be written (even by root): a folder where the file was.
+  ASSERT_EQ(unlink(m_Dir.File("Config/config.xml").c_str()), 0);
+  ASSERT_EQ(mkdir(m_Dir.File("Config/config.xml").c_str(), 0755), 0);
+  Send(wxEVT_RADIOBUTTON, MyDialog::ID_CUSTOM);
+  Send(wxEVT_BUTTON, MyDialog::ID_OK);
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8("设置没有保存")), wxNOT_FOUND)
+      << m_pDialog->LastMessage().utf8_string();
+  PumpFor(50);
+  EXPECT_EQ(server.Log(), (std::vector<std::string>{"connect:PENSET"}));  // no reload asked for
 }
 
 }  // namespace
