@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,24 +44,47 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Loads only a regular file: a FIFO or device put in place of the file (the folder is shared by
-// the desktop users) must not block the program that opens it.
-tinyxml2::XMLError LoadRegularFile(tinyxml2::XMLDocument& doc, const std::string& path) {
+// A configuration is a few kilobytes; anything far larger is not one and is not parsed.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+
+enum class LoadResult { kLoaded, kRetry, kRefused };
+
+// Loads only a regular file of a sane size: a FIFO or device put in place of the file (the folder
+// is shared by the desktop users) must not block the program that opens it. What waiting cannot
+// mend (no permission, not a regular file, too large) is refused at once with its reason; a
+// missing or unparsable file may be the moment another program replaces it, and is retried.
+LoadResult LoadRegularFile(tinyxml2::XMLDocument& doc, const std::string& path,
+                           std::string& reason) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return tinyxml2::XML_ERROR_FILE_NOT_FOUND;
+  if (fd < 0) {
+    int err = errno;
+    reason = strerror(err);
+    return err == ENOENT ? LoadResult::kRetry : LoadResult::kRefused;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    reason = "not a regular file";
+    return LoadResult::kRefused;
+  }
+  if (st.st_size > kMaxConfigBytes) {
+    close(fd);
+    reason = "larger than 1 MB";
+    return LoadResult::kRefused;
   }
   FILE* file = fdopen(fd, "rb");
   if (!file) {
     close(fd);
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    reason = strerror(errno);
+    return LoadResult::kRefused;
   }
   tinyxml2::XMLError err = doc.LoadFile(file);
   fclose(file);
-  return err;
+  if (err == tinyxml2::XML_SUCCESS && doc.RootElement()) return LoadResult::kLoaded;
+  reason = tinyxml2::XMLDocument::ErrorIDToName(err == tinyxml2::XML_SUCCESS
+                                                      ? tinyxml2::XML_ERROR_EMPTY_DOCUMENT
+                                                      : err);
+  return LoadResult::kRetry;
 }
 
 }  // namespace
@@ -84,6 +108,8 @@ bool ParsePair(const char* text, double& x, double& y) {
   const char* second = end + 1;
   double b = strtod_l(second, &end, CLocale());
   if (end == second) return false;
+  // "nan", "inf" or a number beyond double's range is no position.
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
   x = a;
   y = b;
   return true;
@@ -91,9 +117,13 @@ bool ParsePair(const char* text, double& x, double& y) {
 
 bool ParseInt(const char* text, int& out) {
   if (!text) return false;
-  int value = 0;
-  if (sscanf(text, "%d", &value) != 1) return false;
-  out = value;
+  // Leading blanks and trailing text are allowed ("%d" reads "42xyz" as 42); a number outside
+  // the int range counts as missing.
+  char* end = nullptr;
+  errno = 0;
+  long long value = strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  out = static_cast<int>(value);
   return true;
 }
 
@@ -115,22 +145,27 @@ CConfigXML::CConfigXML() = default;
 CConfigXML::~CConfigXML() { Close(); }
 
 bool CConfigXML::Open(const char* path) {
-  std::lock_guard<std::mutex> lock(g_ConfigMutex);
   m_pDoc = std::make_unique<tinyxml2::XMLDocument>();
   m_bLoaded = false;
   m_Path = path ? path : "";
-  tinyxml2::XMLError err = tinyxml2::XML_ERROR_FILE_NOT_FOUND;
+  std::string reason;
   for (int attempt = 0; attempt < g_OpenAttempts; ++attempt) {
+    // The pause is taken without the lock: another thread's load or save must not wait for it.
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_OpenPauseMs));
-    m_pDoc->Clear();
-    err = LoadRegularFile(*m_pDoc, m_Path);
-    if (err == tinyxml2::XML_SUCCESS && m_pDoc->RootElement()) {
+    LoadResult result;
+    {
+      std::lock_guard<std::mutex> lock(g_ConfigMutex);
+      m_pDoc->Clear();
+      result = LoadRegularFile(*m_pDoc, m_Path, reason);
+    }
+    if (result == LoadResult::kLoaded) {
       m_bLoaded = true;
       return true;
     }
+    if (result == LoadResult::kRefused) break;
   }
-  zlog::Error("cannot load the configuration file \"%s\" (%s)", m_Path.c_str(),
-              tinyxml2::XMLDocument::ErrorIDToName(err));
+  m_pDoc->Clear();
+  zlog::Error("cannot load the configuration file \"%s\" (%s)", m_Path.c_str(), reason.c_str());
   return false;
 }
 
@@ -141,7 +176,8 @@ bool CConfigXML::Save() {
   struct stat st;
   mode_t mode = 0644;
   if (stat(m_Path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
+    // Only the read and write bits are carried over: never set-id, sticky or execute bits.
+    mode = st.st_mode & 0666;
     // A file nobody may write is left alone even for root, who would otherwise replace it.
     if ((mode & 0222) == 0 || access(m_Path.c_str(), W_OK) != 0) {
       zlog::Error("cannot save the configuration file \"%s\": it is read-only", m_Path.c_str());

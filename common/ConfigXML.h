@@ -26,9 +26,11 @@ class CConfigXML {
   CConfigXML(const CConfigXML&) = delete;
   CConfigXML& operator=(const CConfigXML&) = delete;
 
-  // 15 attempts, 200 ms apart; false when the file never loads (missing, unreadable, not XML).
+  // 15 attempts, 200 ms apart, while the file is missing or not XML; false at once, with one log
+  // line, for a file that cannot be read, is not a regular file or is larger than 1 MB.
   bool Open(const char* path);
-  // Replaces the file atomically (temporary file + rename, keeping the mode). False, with a log
+  // Replaces the file atomically (temporary file + rename, keeping the mode's read and write
+  // bits). False, with a log
   // line, when nothing is loaded or the file could not be written; the old file is then intact.
   bool Save();
   void Close();
@@ -59,7 +61,8 @@ class CConfigXML {
 // Locale-independent text forms of the pair and integer encodings.
 namespace configtext {
 std::string FormatPair(double x, double y);           // "(%lf,%lf)" with a decimal point
-bool ParsePair(const char* text, double& x, double& y);  // both parsed, or nothing changed
-bool ParseInt(const char* text, int& out);            // "%d" semantics
+// Both parsed and finite, or nothing changed.
+bool ParsePair(const char* text, double& x, double& y);
+bool ParseInt(const char* text, int& out);  // "%d" semantics; outside the int range: false
 std::string IndexedName(const char* prefix, int index);  // at most 14 characters
 }  // namespace configtext

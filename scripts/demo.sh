@@ -3,7 +3,11 @@
 # board-server takes the board from board-sim and drives the X pointer; pen-canvas, a window over
 # the whole screen, paints wherever button 1 drags.
 #
-# Usage: scripts/demo.sh [SCREENSHOT.png]
+# Usage: scripts/demo.sh [--board etpd|ps|psd|ui] [SCREENSHOT.png]
+#
+# --board chooses the board family (default etpd). The PS, PSD and UI boards are made-up entries
+# of the tests' board catalogue (tests/e2e/data/pen-boards.xml), which the demo hands to the
+# server; each draws through its own report format and decoding.
 #
 # Runs on the current X display. Without a usable display it starts a private Xvfb and saves a
 # screenshot (default ./board-demo.png). The user's configuration is not touched: the server runs
@@ -13,10 +17,34 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-shot=${1:-${DEMO_SHOT:-$PWD/board-demo.png}}
-case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
 
 say() { printf 'demo: %s\n' "$*"; }
+
+board=etpd
+shot=
+for arg in "$@"; do
+  case $arg in
+    --board=*) board=${arg#--board=} ;;
+    --board) board=next ;;
+    -h | --help)
+      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      if [ "$board" = next ]; then board=$arg; else shot=$arg; fi
+      ;;
+  esac
+done
+[ "$board" = pen ] && board=etpd
+case $board in
+  etpd | ps | psd | ui) ;;
+  *)
+    say "unknown board \"$board\": choose etpd, ps, psd or ui"
+    exit 2
+    ;;
+esac
+shot=${shot:-${DEMO_SHOT:-$PWD/board-demo.png}}
+case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
 
 if [ -z "${DEMO_INNER:-}" ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -69,6 +97,7 @@ wait_for() {
 cp -r "$build/ETP" "$work/ETP"
 export BOARD_DRIVER_HOME=$work/ETP
 export BOARD_WHITEBOARD_RUN=$work/no-whiteboard
+export BOARD_DRIVER_BOARDS=$root/tests/e2e/data/pen-boards.xml
 
 "$canvas_bin" >"$work/canvas.log" 2>&1 &
 pids+=($!)
@@ -83,59 +112,107 @@ wait_for "$work/sim.log" ready 10
 BOARD_SIM_SOCKET=$work/board.sock "$server_bin" >"$work/server.log" 2>&1 &
 pids+=($!)
 wait_for "$work/sim.log" connected 15
-say "plugging in a pen board"
-echo "plug hid E5 A5" >&3
-# The server sends the board its start command once it reads from it.
-wait_for "$work/sim.log" "write 02 08 CE" 20
-sleep 0.3
+# Draws with a pen board of the family in $board.
+draw_pen() {
+  # Each board family: how board-sim plugs it, the raw range its decoding yields (mapped onto the
+  # whole screen while uncalibrated, as in the shipped configuration) and how it reports a contact
+  # and a lift (board_report STATUS X Y, with the contact and lift status codes).
+  case $board in
+    etpd) plug="hid E5 A5" rawmin=1 rawmax=16384 touch=0x81 lift=0x83 ;;
+    ps) plug="serial 10C4:2002" rawmin=0 rawmax=4095 touch=0x51 lift=0x61 ;;
+    psd) plug="hid 1314:2004" rawmin=0 rawmax=4095 touch=0x51 lift=0x61 ;;
+    # The UI board reports two values that the driver rotates by 45 degrees: the figure's raw
+    # points are turned back into them (awk, below).
+    ui) plug="hid 1314:200D" rawmin=0 rawmax=13435 touch=0x60 lift=0x61 ;;
+  esac
 
-# One report: header EE (pen 1), status, raw position sent as 16384 - raw in 7-bit halves, XOR.
-report() {
-  local status=$1 x=$((16384 - $2)) y=$((16384 - $3))
-  local b=(0xEE 0x00 "$status" $(((x >> 7) & 127)) $((x & 127)) $(((y >> 7) & 127)) $((y & 127)))
-  local check=0 v
-  for v in "${b[@]}"; do check=$((check ^ v)); done
-  printf 'report %02X %02X %02X %02X %02X %02X %02X %02X\n' "${b[@]}" "$check"
-}
+  say "plugging in a $board pen board"
+  echo "plug $plug" >&3
+  # The work thread for the board runs once the server names its style.
+  wait_for "$work/server.log" "type " 20
+  sleep 0.5
 
-# Figure points in screen pixels, turned into raw board units under the shipped calibration
-# (the board's raw range over the whole screen): "touch X Y" lines and one "lift" per figure.
-figures() {
-  awk -v w="$width" -v h="$height" '
-    function raw(px, side) { return int(1 + px * 16383 / (side - 1) + 0.5) }
-    function touch(px, py) { printf "touch %d %d\n", raw(px, w), raw(py, h) }
-    BEGIN {
-      pi = atan2(0, -1); cx = w / 2; cy = h / 2
-      r = 0.36 * h
-      for (k = 0; k < 5; k++) {
-        a0 = (-90 + 144 * k) * pi / 180; a1 = (-90 + 144 * (k + 1)) * pi / 180
-        for (s = 0; s < 30; s++) {
-          f = s / 30
-          touch(cx + r * ((1 - f) * cos(a0) + f * cos(a1)), cy + r * ((1 - f) * sin(a0) + f * sin(a1)))
+  check() {
+    local c=0 v
+    for v in "$@"; do c=$((c ^ v)); done
+    echo "$c"
+  }
+
+  # One report line for board-sim.
+  board_report() {
+    local status=$1 x=$2 y=$3 b
+    case $board in
+      etpd)
+        # Header EE (pen 1), raw position sent as 16384 - raw in 7-bit halves, XOR.
+        x=$((16384 - x)) y=$((16384 - y))
+        b=(0xEE 0x00 "$status" $(((x >> 7) & 127)) $((x & 127)) $(((y >> 7) & 127)) $((y & 127)))
+        printf 'report %02X %02X %02X %02X %02X %02X %02X %02X\n' "${b[@]}" "$(check "${b[@]}")"
+        ;;
+      ps | psd)
+        # Header AA (PSD's first pen), Y before X in 6-bit halves, XOR.
+        b=(0xAA 0x00 "$status" $(((y >> 6) & 63)) $((y & 63)) $(((x >> 6) & 63)) $((x & 63)))
+        printf 'report %02X %02X %02X %02X %02X %02X %02X %02X\n' "${b[@]}" "$(check "${b[@]}")"
+        ;;
+      ui)
+        # A whole HID report: identifier 3, a and b + 0x4000 little-endian, valid, code, strength.
+        local a=$x s=$((y + 16384))
+        printf 'raw 03 %02X %02X %02X %02X 00 %02X 64\n' $((a & 255)) $((a >> 8)) $((s & 255)) $((s >> 8)) "$status"
+        ;;
+    esac
+  }
+
+  # Figure points in screen pixels, turned into raw board units under the shipped calibration
+  # (the board's raw range over the whole screen): "touch X Y" lines and one "lift" per figure.
+  # For the UI board X Y are its two values a and b instead.
+  figures() {
+    awk -v w="$width" -v h="$height" -v lo="$rawmin" -v hi="$rawmax" -v ui="$([ "$board" = ui ] && echo 1 || echo 0)" '
+      function raw(px, side) { return int(lo + px * (hi - lo) / (side - 1) + 0.5) }
+      function touch(px, py,   x, y, r, phi) {
+        x = raw(px, w); y = raw(py, h)
+        if (ui) {
+          r = sqrt(x * x + y * y); phi = 0.7853975 - atan2(x, y)
+          printf "touch %d %d\n", int(r * cos(phi) + 0.5), int(r * sin(phi) + (r * sin(phi) < 0 ? -0.5 : 0.5))
+        } else {
+          printf "touch %d %d\n", x, y
         }
       }
-      touch(cx + r * cos(-pi / 2), cy + r * sin(-pi / 2))
-      print "lift"
-      r = 0.44 * h
-      for (s = 0; s <= 120; s++) touch(cx + r * cos(2 * pi * s / 120), cy + r * sin(2 * pi * s / 120))
-      print "lift"
-    }'
+      BEGIN {
+        pi = atan2(0, -1); cx = w / 2; cy = h / 2
+        r = 0.36 * h
+        for (k = 0; k < 5; k++) {
+          a0 = (-90 + 144 * k) * pi / 180; a1 = (-90 + 144 * (k + 1)) * pi / 180
+          for (s = 0; s < 30; s++) {
+            f = s / 30
+            touch(cx + r * ((1 - f) * cos(a0) + f * cos(a1)), cy + r * ((1 - f) * sin(a0) + f * sin(a1)))
+          }
+        }
+        touch(cx + r * cos(-pi / 2), cy + r * sin(-pi / 2))
+        print "lift"
+        r = 0.44 * h
+        for (s = 0; s <= 120; s++) touch(cx + r * cos(2 * pi * s / 120), cy + r * sin(2 * pi * s / 120))
+        print "lift"
+      }'
+  }
+
+  say "drawing a star and a circle"
+  lastx=0 lasty=0
+  while read -r what x y; do
+    if [ "$what" = touch ]; then
+      board_report "$touch" "$x" "$y" >&3
+      lastx=$x lasty=$y
+    else
+      board_report "$lift" "$lastx" "$lasty" >&3
+      echo "wait 300" >&3
+    fi
+    echo "wait 8" >&3
+  done < <(figures)
+  wait_for "$work/canvas.log" "stroke 2" 30
+  say "the pen drew $(grep -c '^stroke' "$work/canvas.log") strokes"
 }
 
-say "drawing a star and a circle"
-lastx=0 lasty=0
-while read -r what x y; do
-  if [ "$what" = touch ]; then
-    report 0x81 "$x" "$y" >&3
-    lastx=$x lasty=$y
-  else
-    report 0x83 "$lastx" "$lasty" >&3
-    echo "wait 300" >&3
-  fi
-  echo "wait 8" >&3
-done < <(figures)
-wait_for "$work/canvas.log" "stroke 2" 30
-say "the pen drew $(grep -c '^stroke' "$work/canvas.log") strokes"
+case $board in
+  etpd | ps | psd | ui) draw_pen ;;
+esac
 
 if [ "$DEMO_INNER" = xvfb ]; then
   sleep 0.3

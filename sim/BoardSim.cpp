@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 const char* kDevicePath = "/devices/sim/usb1/1-1";
 const char* kInterfacePath = "/devices/sim/usb1/1-1/1-1:1.0";
+const char* kVideoPath = "/devices/sim/usb1/1-1/1-1:1.0/video4linux/video0";
 
 // Standard output is how tests follow the simulator: every line goes out at once.
 void Say(const std::string& line) {
@@ -39,7 +41,14 @@ bool IsStartCommand(const std::vector<uint8_t>& bytes, size_t offset) {
   return bytes.size() >= offset + 2 && bytes[offset] == 0xCE && bytes[offset + 1] == 0x00;
 }
 
+bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
 }  // namespace
+
+bool CBoardSim::Board::IsSerial() const { return strcmp(kind->name, "serial") == 0; }
+bool CBoardSim::Board::IsCamera() const { return strcmp(kind->name, "camera") == 0; }
 
 CBoardSim::CBoardSim(std::string socketPath) : m_strSocketPath(std::move(socketPath)) {}
 
@@ -138,7 +147,16 @@ void CBoardSim::Execute(const SimCommand& command) {
         Complain("unplug: no board plugged");
       break;
     case SimCommand::kReport:
-      Report(command.bytes);
+      Report(command.bytes, false, "report");
+      break;
+    case SimCommand::kRaw:
+      Report(command.bytes, true, "raw");
+      break;
+    case SimCommand::kWhen:
+      m_Rules.push_back(Rule{command.bytes, command.reply, command.replyRaw});
+      break;
+    case SimCommand::kForget:
+      m_Rules.clear();
       break;
     case SimCommand::kWait:
       m_WaitUntil =
@@ -159,10 +177,13 @@ void CBoardSim::Plug(const SimCommand& command) {
   }
   auto board = std::make_unique<Board>();
   board->kind = command.kind;
+  board->vendorId = command.vendorId;
+  board->productId = command.productId;
+  board->product = command.product;
   board->dev = m_nNextDev++;
   board->id0 = command.id0;
   board->id1 = command.id1;
-  if (strcmp(command.kind->link, "serial") == 0) {
+  if (board->IsSerial()) {
     board->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (board->master < 0 || grantpt(board->master) != 0 || unlockpt(board->master) != 0) {
       Complain(std::string("cannot create a pseudo-terminal: ") + strerror(errno));
@@ -180,8 +201,9 @@ void CBoardSim::Plug(const SimCommand& command) {
     }
   }
   m_pBoard = std::move(board);
-  SendBoardEvent("add", false);
-  SendBoardEvent("add", true);
+  SendBoardEvent("add", Node::kDevice);
+  SendBoardEvent("add", Node::kInterface);
+  if (m_pBoard->IsCamera()) SendBoardEvent("add", Node::kVideo);
 }
 
 void CBoardSim::Unplug(bool announce) {
@@ -190,44 +212,57 @@ void CBoardSim::Unplug(bool announce) {
   if (m_pBoard->slaveHold >= 0) close(m_pBoard->slaveHold);
   m_pBoard->master = m_pBoard->slaveHold = -1;
   if (announce && m_nClient >= 0) {
-    SendBoardEvent("remove", true);
-    SendBoardEvent("remove", false);
+    if (m_pBoard->IsCamera()) SendBoardEvent("remove", Node::kVideo);
+    SendBoardEvent("remove", Node::kInterface);
+    SendBoardEvent("remove", Node::kDevice);
   }
   m_pBoard.reset();
 }
 
-void CBoardSim::SendBoardEvent(const char* action, bool interface) {
+void CBoardSim::SendBoardEvent(const char* action, Node node) {
   std::map<std::string, std::string> f;
   f["action"] = action;
-  f["subsystem"] = "usb";
-  f["devtype"] = interface ? "usb_interface" : "usb_device";
-  f["devpath"] = interface ? kInterfacePath : kDevicePath;
-  f["idVendor"] = Hex4(m_pBoard->kind->vendorId);
-  f["idProduct"] = Hex4(m_pBoard->kind->productId);
-  f["product"] = m_pBoard->kind->product;
-  f["kind"] = m_pBoard->kind->link;
+  if (node == Node::kVideo) {
+    // The camera's video device: udev names the node, its USB device gives ids and product name.
+    f["subsystem"] = "video4linux";
+    f["devpath"] = kVideoPath;
+    f["devnode"] = "/dev/video-sim" + std::to_string(m_pBoard->dev);
+  } else {
+    f["subsystem"] = "usb";
+    f["devtype"] = node == Node::kInterface ? "usb_interface" : "usb_device";
+    f["devpath"] = node == Node::kInterface ? kInterfacePath : kDevicePath;
+  }
+  f["idVendor"] = Hex4(m_pBoard->vendorId);
+  f["idProduct"] = Hex4(m_pBoard->productId);
+  f["product"] = m_pBoard->product;
+  f["kind"] = m_pBoard->kind->name;
   f["dev"] = std::to_string(m_pBoard->dev);
   if (!m_pBoard->tty.empty()) f["tty"] = m_pBoard->tty;
   SendLine("event " + simproto::FormatFields(f));
 }
 
-void CBoardSim::Report(const std::vector<uint8_t>& bytes) {
+void CBoardSim::Report(const std::vector<uint8_t>& bytes, bool raw, const char* verb) {
   if (!m_pBoard) {
-    Complain("report: no board plugged");
+    Complain(std::string(verb) + ": no board plugged");
     return;
   }
-  if (m_pBoard->master >= 0) {
+  if (m_pBoard->IsCamera()) {
+    Complain(std::string(verb) + ": a camera board sends no reports");
+  } else if (m_pBoard->master >= 0) {
     if (write(m_pBoard->master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      Complain(std::string("report: ") + strerror(errno));
-  } else {
+      Complain(std::string(verb) + ": " + strerror(errno));
+  } else if (raw) {
     SendInput(bytes);
+  } else {
+    // Report identifier 02 and the payload's length in front of it.
+    std::vector<uint8_t> report = {0x02, static_cast<uint8_t>(bytes.size())};
+    report.insert(report.end(), bytes.begin(), bytes.end());
+    SendInput(report);
   }
 }
 
-// A HID input report: report identifier 02 and the payload's length in front of it.
-void CBoardSim::SendInput(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> report = {0x02, static_cast<uint8_t>(payload.size())};
-  report.insert(report.end(), payload.begin(), payload.end());
+// One HID input report of the plugged board, bytes as given.
+void CBoardSim::SendInput(const std::vector<uint8_t>& report) {
   SendLine("input " + std::to_string(m_pBoard->dev) + " " +
            simproto::HexBytes(report.data(), report.size()));
 }
@@ -311,12 +346,11 @@ void CBoardSim::OnBoardReadable() {
 
 void CBoardSim::BoardReceived(const std::vector<uint8_t>& bytes, size_t payloadOffset) {
   Say("write " + simproto::HexBytes(bytes.data(), bytes.size()));
-  if (!IsStartCommand(bytes, payloadOffset)) return;
-  const std::vector<uint8_t> answer = {m_pBoard->id0, m_pBoard->id1, 0, 0, 0, 0, 0, 0};
-  if (m_pBoard->master >= 0) {
-    if (write(m_pBoard->master, answer.data(), answer.size()) < 0)
-      Complain(std::string("answer: ") + strerror(errno));
-  } else {
-    SendInput(answer);
+  if (IsStartCommand(bytes, payloadOffset))
+    Report({m_pBoard->id0, m_pBoard->id1, 0, 0, 0, 0, 0, 0}, false, "answer");
+  // The script's rules match the write as printed above; every rule that matches answers.
+  for (const Rule& rule : m_Rules) {
+    if (!m_pBoard) break;
+    if (StartsWith(bytes, rule.prefix)) Report(rule.reply, rule.raw, "when");
   }
 }

@@ -24,12 +24,23 @@ class CBoardSim {
  private:
   struct Board {
     const SimKind* kind = nullptr;
+    uint16_t vendorId = 0, productId = 0;
+    std::string product;  // USB product name
     int dev = 0;
     uint8_t id0 = 0, id1 = 0;
     int master = -1;  // serial: the board's end of the pseudo-terminal
     int slaveHold =
         -1;  // serial: kept open so the board end never reads an error before the server opens
     std::string tty;
+    bool IsSerial() const;
+    bool IsCamera() const;
+  };
+
+  // A reply rule: a write that starts with `prefix` makes the board send `reply`.
+  struct Rule {
+    std::vector<uint8_t> prefix;
+    std::vector<uint8_t> reply;
+    bool raw = false;
   };
 
   bool Listen();
@@ -38,8 +49,13 @@ class CBoardSim {
   void Execute(const SimCommand& command);
   void Plug(const SimCommand& command);
   void Unplug(bool announce);
-  void Report(const std::vector<uint8_t>& bytes);
-  void SendBoardEvent(const char* action, bool interface);
+  // The board sends bytes: framed as a report (report identifier 02 and the length in front on a
+  // HID board) or, with raw, as one HID input report exactly as given. Serial boards get both
+  // on the line as they are.
+  void Report(const std::vector<uint8_t>& bytes, bool raw, const char* verb);
+  // USB device, USB interface and, for a camera, its video device.
+  enum class Node { kDevice, kInterface, kVideo };
+  void SendBoardEvent(const char* action, Node node);
   void SendLine(const std::string& line);
 
   void AcceptClient();
@@ -49,7 +65,7 @@ class CBoardSim {
   void OnStdinReadable();
   void OnBoardReadable();
   void BoardReceived(const std::vector<uint8_t>& bytes, size_t payloadOffset);
-  void SendInput(const std::vector<uint8_t>& payload);
+  void SendInput(const std::vector<uint8_t>& report);
 
   std::string m_strSocketPath;
   int m_nListen = -1;
@@ -61,5 +77,6 @@ class CBoardSim {
   std::deque<SimCommand> m_Pending;
   std::chrono::steady_clock::time_point m_WaitUntil;
   std::unique_ptr<Board> m_pBoard;
+  std::vector<Rule> m_Rules;
   int m_nNextDev = 1;
 };

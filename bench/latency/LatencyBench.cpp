@@ -1,19 +1,23 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
-// private Xvfb. Also the CPU time board-server spends on the reports.
+// private Xvfb, for each pen board style (ETPD, PS, PSD, UI); the CPU time board-server spends per
+// report; and what the daemon costs while idle, without a board and with a silent one.
 //
-// Usage: latency-bench [REPORTS [RATE_HZ]]     (defaults 2000 reports at 200 Hz)
+// Usage: latency-bench [REPORTS [RATE_HZ]]     (defaults 2000 reports per style at 200 Hz)
 //
-// The board is a serial ETPD board played by SimBoardPeer: a report's send time is taken just
-// before it is written to the pseudo-terminal. The arrival is taken by an XI2 client in this
-// process when the X server delivers the raw motion event (CLOCK_MONOTONIC at receipt, in µs;
-// the event's own time stamp, in ms, is printed as a cross-check).
+// Shared machines swing fivefold in CPU speed from one run to the next, so each style runs in
+// blocks that alternate with blocks of direct-inject, and the line shows both and their ratios.
+// Run it alone on its loopback (it uses the local link's fixed ports): /work/isolate.sh or
+// equivalent. The boards are played by SimBoardPeer (the PS, PSD and UI boards with the ids of
+// the tests' catalogue); a report's send time is taken just before it leaves. The arrival is
+// taken by an XI2 client in this process when the X server delivers the raw motion event.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -35,6 +40,7 @@
 
 #include "ConfigXML.h"
 #include "EtpdReport.h"
+#include "PenReports.h"
 #include "SimBoardPeer.h"
 
 namespace {
@@ -190,13 +196,6 @@ class MotionClock {
   std::vector<Arrival> m_Arrivals;
 };
 
-struct Stats {
-  int sent = 0;
-  int matched = 0;
-  double p50 = 0, p99 = 0, max = 0;           // µs, receipt clock
-  double p50ms = 0, p99ms = 0, maxms = 0;     // ms, server time stamp
-};
-
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -204,72 +203,141 @@ double Percentile(std::vector<double> v, double q) {
   return v[std::min(v.size(), std::max<size_t>(i, 1)) - 1];
 }
 
-// The k-th report: a zig-zag that drifts down the screen, so every report moves the pointer.
-std::vector<uint8_t> ReportAt(int k, uint8_t status) {
-  int x = 3000 + (k % 2) * 300 + (k / 2 % 40) * 200;
-  int y = 3000 + (k * 7) % 10000;
-  return etpd::Report(etpd::kPen1, status, x, y);
+// One pen board style: how the board is plugged and what its reports look like.
+struct BenchStyle {
+  const char* name;
+  const char* section;
+  const char* kind;      // "hid" or "serial"
+  uint16_t vendorId;     // 0: SimBoardPeer's default ETPD board of that kind
+  uint16_t productId;
+  bool raw;              // whole HID input reports (UI) instead of payloads
+  double rawMax;         // the style's raw range 0..rawMax (ETPD: 1..16384)
+  // The report for a raw position, as a contact (touch) or a lift.
+  std::function<std::vector<uint8_t>(double x, double y, bool touch)> report;
+};
+
+std::vector<uint8_t> UiReport(double x, double y, bool touch) {
+  int a = 0, b = 0;
+  penreport::UiValues(x, y, a, b);
+  return penreport::Ui(touch ? penreport::kUiTouch : penreport::kUiLift, a, b, 100);
 }
 
-// Sends `count` reports at `rateHz` through `send` (which returns the send time) and pairs each
-// with the first motion that arrived after it.
-Stats Measure(MotionClock& clock, int count, int rateHz,
-              const std::function<int64_t(const std::vector<uint8_t>&)>& send) {
+const BenchStyle kStyles[] = {
+    {"ETPD", "ZynBoardWorkETPD", "serial", 0, 0, false, 16384,
+     [](double x, double y, bool touch) {
+       return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
+     }},
+    // The same board over HID: what the simulated HID road itself costs, beside the UI board.
+    {"ETPD", "ZynBoardWorkETPD", "hid", 0, 0, false, 16384,
+     [](double x, double y, bool touch) {
+       return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
+     }},
+    {"PS", "ZynBoardWorkPS", "serial", 0x10C4, 0x2002, false, 4095,
+     [](double x, double y, bool touch) {
+       return penreport::Ps(0xEE, touch ? penreport::kContact : penreport::kLift, static_cast<int>(x), static_cast<int>(y));
+     }},
+    {"PSD", "ZynBoardWorkPSD", "serial", 0x10C4, 0x2004, false, 4095,
+     [](double x, double y, bool touch) {
+       return penreport::Ps(penreport::kPsdPen1, touch ? penreport::kContact : penreport::kLift,
+                            static_cast<int>(x), static_cast<int>(y));
+     }},
+    {"UI", "ZynBoardWorkUI", "hid", 0x1314, 0x200D, true, 13435, UiReport},
+};
+
+// The k-th report of a stroke: a zig-zag that drifts down the board, so every report moves the
+// pointer (also through smoothing), in steps the UI board's jump filter believes.
+std::vector<uint8_t> ReportAt(const BenchStyle& style, int k, bool touch) {
+  const double f = style.rawMax / 16384;
+  const double x = f * (3000 + (k % 2) * 300 + (k / 2 % 40) * 200);
+  const double y = f * (3000 + (k * 7) % 10000);
+  return style.report(x, y, touch);
+}
+
+struct Samples {
+  int sent = 0;
+  std::vector<double> us;  // latency per matched report, receipt clock
+  double cpuNs = 0;        // CPU time of the process that handled the reports
+  double P(double q) const { return Percentile(us, q); }
+  double CpuPerReportUs() const { return sent ? cpuNs / 1000.0 / sent : 0; }
+};
+
+// Sends `count` reports at `rateHz` through `send` (which returns the send time, or -1) and pairs
+// each with the first motion that arrived after it and before the next report left.
+void Measure(MotionClock& clock, int count, int rateHz,
+             const std::function<std::vector<uint8_t>(int k, bool touch)>& report,
+             const std::function<int64_t(const std::vector<uint8_t>&)>& send, Samples& into) {
   clock.Clear();
   const int64_t period = 1000000000LL / rateHz;
   std::vector<int64_t> sentAt;
-  const int64_t start = Now() + 50000000;
+  const int64_t start = Now() + 20000000;
   for (int k = 0; k < count; ++k) {
     SleepUntil(start + k * period);
-    sentAt.push_back(send(ReportAt(k, etpd::kTouch)));
+    sentAt.push_back(send(report(k, true)));
   }
-  usleep(300000);
-  send(ReportAt(count - 1, etpd::kUp));
   usleep(200000);
+  send(report(count - 1, false));
+  usleep(150000);
   std::vector<MotionClock::Arrival> arrivals = clock.Take();
-  Stats s;
-  s.sent = count;
-  std::vector<double> us, ms;
+  into.sent += count;
   size_t next = 0;
   for (int k = 0; k < count; ++k) {
     if (sentAt[k] < 0) continue;
     while (next < arrivals.size() && arrivals[next].ns < sentAt[k]) ++next;
     if (next >= arrivals.size()) break;
-    // A motion that arrives after the following report left belongs to that one.
     if (k + 1 < count && arrivals[next].ns >= sentAt[k + 1]) continue;
-    us.push_back((arrivals[next].ns - sentAt[k]) / 1000.0);
-    ms.push_back(static_cast<double>(arrivals[next].time) - static_cast<double>(sentAt[k] / 1000000));
+    into.us.push_back((arrivals[next].ns - sentAt[k]) / 1000.0);
     ++next;
   }
-  s.matched = static_cast<int>(us.size());
-  s.p50 = Percentile(us, 0.50);
-  s.p99 = Percentile(us, 0.99);
-  s.max = Percentile(us, 1.0);
-  s.p50ms = Percentile(ms, 0.50);
-  s.p99ms = Percentile(ms, 0.99);
-  s.maxms = Percentile(ms, 1.0);
-  return s;
 }
 
-void Print(const char* name, const Stats& s) {
-  printf("%-14s reports %5d  matched %5d  p50 %7.1f us  p99 %7.1f us  max %8.1f us"
-         "   (server time: p50 %.0f ms, p99 %.0f ms, max %.0f ms)\n",
-         name, s.sent, s.matched, s.p50, s.p99, s.max, s.p50ms, s.p99ms, s.maxms);
-}
-
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string f;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stoul(f);
-    if (i == 15) stime = std::stoul(f);
+// CPU time of every thread of a process, in nanoseconds (per-thread schedstat, not 10 ms ticks).
+double CpuNs(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream in(ReadFile(dir + "/" + e->d_name + "/schedstat"));
+      double ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
   }
-  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+  return total;
+}
+
+int CountText(const std::string& path, const std::string& text) {
+  const std::string all = ReadFile(path);
+  int n = 0;
+  for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool WaitForCount(const std::string& path, const std::string& text, int count, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (CountText(path, text) >= count) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// Share of one core the process used over `seconds`.
+double IdleShare(pid_t pid, int seconds) {
+  const double before = CpuNs(pid);
+  const int64_t t0 = Now();
+  sleep(static_cast<unsigned>(seconds));
+  return (CpuNs(pid) - before) / static_cast<double>(Now() - t0) * 100.0;
+}
+
+void PrintStyle(const std::string& name, const Samples& server, const Samples& direct) {
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  printf("%-12s reports %5d matched %5d  p50 %7.1f us  p99 %7.1f us  CPU %6.1f us/report"
+         "  | direct-inject p50 %6.1f  p99 %7.1f  CPU %5.1f  | ratio p50 %.2f  p99 %.2f  CPU %.2f\n",
+         name.c_str(), server.sent, static_cast<int>(server.us.size()), server.P(0.5), server.P(0.99),
+         server.CpuPerReportUs(), direct.P(0.5), direct.P(0.99), direct.CpuPerReportUs(),
+         ratio(server.P(0.5), direct.P(0.5)), ratio(server.P(0.99), direct.P(0.99)),
+         ratio(server.CpuPerReportUs(), direct.CpuPerReportUs()));
+  fflush(stdout);
 }
 
 int FreePort() {
@@ -277,18 +345,22 @@ int FreePort() {
   return 20000 + getpid() % 20000;
 }
 
+constexpr int kBlocks = 8;         // per style, each followed by a block of direct-inject
+constexpr int kIdleSeconds = 10;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? atoi(argv[1]) : 2000;
   const int rate = argc > 2 ? atoi(argv[2]) : 200;
-  if (count < 10 || rate < 1) {
-    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ]]\n");
+  if (count < kBlocks * 10 || rate < 1) {
+    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ]]   (REPORTS at least %d)\n", kBlocks * 10);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
   char dirTemplate[] = "/tmp/latency-bench.XXXXXX";
   const std::string dir = mkdtemp(dirTemplate);
+  const std::string log = dir + "/server.log";
   pid_t xvfb = -1, server = -1, direct = -1;
   int rc = 1;
   do {
@@ -297,14 +369,17 @@ int main(int argc, char** argv) {
       fprintf(stderr, "latency-bench: Xvfb did not start\n");
       break;
     }
-    // A throw-away install folder: the shipped configuration, no long-press right click.
+    // A throw-away install folder: the shipped configuration without the long-press right click.
     mkdir((dir + "/Config").c_str(), 0755);
     {
       std::ofstream(dir + "/Config/config.xml") << ReadFile(BOARD_DEFAULT_CONFIG);
       CConfigXML cfg;
       if (!cfg.Open((dir + "/Config/config.xml").c_str())) break;
       cfg.SetInt("Global", "port", "num", FreePort());
-      cfg.SetInt("ZynBoardWorkETPD", "Constants", "LIMIT_COUNT", 0);
+      for (const BenchStyle& s : kStyles) {
+        cfg.SetInt(s.section, "Constants", "LIMIT_COUNT", 0);
+        cfg.SetInt(s.section, "Constants", "LIMIT_MOVE", 0);
+      }
       cfg.Save();
     }
     MotionClock clock;
@@ -313,30 +388,22 @@ int main(int argc, char** argv) {
       break;
     }
 
-    // board-server with a serial board.
     SimBoardPeer board(dir + "/board.sock");
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir,
                     "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-                    "BOARD_SIM_SOCKET=" + dir + "/board.sock"},
-                   dir + "/server.log");
-    if (!board.WaitConnected(15000) || !board.Plug("serial") || !board.WaitStartCommands(2, 15000)) {
-      fprintf(stderr, "latency-bench: board-server did not take the board:\n%s\n",
-                      ReadFile(dir + "/server.log").c_str());
+                    "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML},
+                   log);
+    if (!board.WaitConnected(15000)) {
+      fprintf(stderr, "latency-bench: board-server did not start:\n%s\n", ReadFile(log).c_str());
       break;
     }
-    usleep(300000);
-    const double cpu0 = CpuSeconds(server);
-    Stats viaServer = Measure(clock, count, rate, [&](const std::vector<uint8_t>& r) {
-      return board.Report(r);
-    });
-    const double cpu = CpuSeconds(server) - cpu0;
-    board.Unplug();
-    usleep(1500000);
-    Stop(server);
-    server = -1;
+    usleep(1000000);
+    printf("idle daemon, no board:     %.3f %% of a core over %d s\n", IdleShare(server, kIdleSeconds),
+           kIdleSeconds);
+    fflush(stdout);
 
-    // direct-inject on a pseudo-terminal of its own.
+    // direct-inject on a pseudo-terminal of its own, for the whole run.
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) break;
     const std::string tty = ptsname(master);
@@ -345,23 +412,65 @@ int main(int argc, char** argv) {
       fprintf(stderr, "latency-bench: direct-inject did not start\n");
       break;
     }
-    Stats viaDirect = Measure(clock, count, rate, [&](const std::vector<uint8_t>& r) {
+    auto sendDirect = [&](const std::vector<uint8_t>& r) {
       const int64_t t = Now();
       return write(master, r.data(), r.size()) == static_cast<ssize_t>(r.size()) ? t : -1;
-    });
+    };
+    const BenchStyle& etpd = kStyles[0];
+    auto directReport = [&](int k, bool touch) { return ReportAt(etpd, k, touch); };
+
+    printf("latency from the board's write to the X server's motion event, %d reports per style at %d Hz,\n"
+           "in %d blocks alternating with direct-inject\n", count, rate, kBlocks);
+    bool ok = true;
+    int arrivals = 0;
+    for (const BenchStyle& style : kStyles) {
+      const bool plugged = style.vendorId ? board.PlugIds(style.kind, style.vendorId, style.productId)
+                                          : board.Plug(style.kind);
+      if (!plugged || !WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
+        fprintf(stderr, "latency-bench: board-server did not take the %s board:\n%s\n", style.name,
+                ReadFile(log).c_str());
+        ok = false;
+        break;
+      }
+      usleep(500000);
+      Samples viaServer, viaDirect;
+      auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
+      auto sendServer = [&](const std::vector<uint8_t>& r) { return style.raw ? board.RawReport(r) : board.Report(r); };
+      for (int b = 0; b < kBlocks; ++b) {
+        double cpu0 = CpuNs(server);
+        Measure(clock, count / kBlocks, rate, serverReport, sendServer, viaServer);
+        viaServer.cpuNs += CpuNs(server) - cpu0;
+        cpu0 = CpuNs(direct);
+        Measure(clock, count / kBlocks, rate, directReport, sendDirect, viaDirect);
+        viaDirect.cpuNs += CpuNs(direct) - cpu0;
+      }
+      PrintStyle(std::string(style.name) + " (" + style.kind + ")", viaServer, viaDirect);
+      ok = ok && static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10 &&
+           static_cast<int>(viaDirect.us.size()) > viaDirect.sent * 9 / 10;
+      board.Unplug();
+      usleep(1500000);
+    }
     close(master);
 
-    printf("latency from the board's write to the X server's motion event, %d reports at %d Hz\n",
-           count, rate);
-    Print("board-server", viaServer);
-    Print("direct-inject", viaDirect);
-    printf("ratio board-server / direct-inject: p50 %.2f  p99 %.2f\n",
-           viaDirect.p50 > 0 ? viaServer.p50 / viaDirect.p50 : 0,
-           viaDirect.p99 > 0 ? viaServer.p99 / viaDirect.p99 : 0);
-    printf("board-server CPU: %.3f s for %d reports = %.3f s per 10,000 reports\n", cpu, count,
-           cpu * 10000.0 / count);
-    rc = viaServer.matched > count * 9 / 10 && viaDirect.matched > count * 9 / 10 ? 0 : 1;
-    if (rc) fprintf(stderr, "latency-bench: too many reports without a motion event\n");
+    // Boards that are plugged in but send nothing, not even an answer to the start command: the
+    // work thread waits on its reads.
+    for (const char* kind : {"hid", "serial"}) {
+      if (!board.Plug(kind) || !WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
+        fprintf(stderr, "latency-bench: the silent %s board was not taken\n", kind);
+        ok = false;
+        break;
+      }
+      board.SetAnswering(false);
+      usleep(6000000);  // past the loss declaration, into the steady silent state
+      printf("idle daemon, silent board: %.3f %% of a core over %d s (%s board)\n",
+             IdleShare(server, kIdleSeconds), kIdleSeconds, kind);
+      fflush(stdout);
+      board.Unplug();
+      board.SetAnswering(true);
+      usleep(1500000);
+    }
+    rc = ok ? 0 : 1;
+    if (rc) fprintf(stderr, "latency-bench: a style was not taken or too many reports had no motion event\n");
   } while (false);
   Stop(direct);
   Stop(server);

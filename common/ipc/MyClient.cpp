@@ -1,33 +1,38 @@
 #include "MyClient.h"
 
-#include "MyConnection.h"
-
-MyClient::MyClient() : m_pHandlers(std::make_shared<ClientHandlers>()) {}
+MyClient::MyClient(int waitSeconds)
+    : m_pHandlers(std::make_shared<ClientHandlers>()), m_WaitSeconds(waitSeconds) {}
 
 MyClient::~MyClient() { Disconnect(); }
 
 void MyClient::SetHandlers(ClientHandlers handlers) { *m_pHandlers = std::move(handlers); }
 
+bool MyClient::Finish(MyConnection::Result r) {
+  m_LastResult = r;
+  return r == MyConnection::Result::Ok;
+}
+
 bool MyClient::Connect(const wxString& host, const wxString& service, const wxString& topic) {
   Disconnect();
-  m_connection = static_cast<MyConnection*>(MakeConnection(host, service, topic));
-  if (m_connection) m_connection->SetNoDelay();
-  return m_connection != nullptr;
+  m_Service = service;
+  auto connection = std::make_unique<MyConnection>(m_pHandlers, m_WaitSeconds);
+  const MyConnection::Result r = connection->Open(host, service, topic);
+  if (r == MyConnection::Result::Ok) m_connection = std::move(connection);
+  return Finish(r);
 }
 
 void MyClient::Disconnect() {
   if (!m_connection) return;
   m_connection->Disconnect();
-  delete m_connection;
-  m_connection = nullptr;
+  m_connection.reset();
 }
 
 bool MyClient::StartAdvise(const wxString& item) {
-  return m_connection && m_connection->GetConnected() && m_connection->StartAdvise(item);
+  if (!IsConnected()) return Finish(MyConnection::Result::Lost);
+  return Finish(m_connection->StartAdvise(item));
 }
 
 bool MyClient::StopAdvise(const wxString& item) {
-  return m_connection && m_connection->GetConnected() && m_connection->StopAdvise(item);
+  if (!IsConnected()) return Finish(MyConnection::Result::Lost);
+  return Finish(m_connection->StopAdvise(item));
 }
-
-wxConnectionBase* MyClient::OnMakeConnection() { return new MyConnection(m_pHandlers); }

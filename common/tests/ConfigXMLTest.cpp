@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -128,13 +133,21 @@ TEST_F(ConfigXMLTest, GetStringCutsToCapacity) {
   EXPECT_EQ("", s);
 }
 
-TEST_F(ConfigXMLTest, SaveReplacesTheFileAtomicallyKeepingItsMode) {
-  ASSERT_EQ(0, chmod(path.c_str(), 0640));
-  ASSERT_TRUE(cfg.SetInt("Global", "port", "num", 1));
-  ASSERT_TRUE(cfg.Save());
-  struct stat st;
-  ASSERT_EQ(0, stat(path.c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 07777);
+TEST_F(ConfigXMLTest, SaveReplacesTheFileAtomicallyKeepingItsReadWriteBits) {
+  // Set-id, sticky and execute bits of the old file are never carried over.
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0640, 0640}, {0666, 0666}, {0777, 0666}, {04666, 0666}, {02766, 0666},
+               {01622, 0622}, {06755, 0644}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, chmod(path.c_str(), c.before));
+    ASSERT_TRUE(cfg.SetInt("Global", "port", "num", static_cast<int>(c.before)));
+    ASSERT_TRUE(cfg.Save()) << std::oct << c.before;
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(c.after, st.st_mode & 07777) << std::oct << c.before;
+  }
   // No temporary file is left beside it.
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.File("Config"))) {
@@ -163,14 +176,13 @@ TEST_F(ConfigXMLTest, AccessorsAfterAFailedOpen) {
   EXPECT_FALSE(bad.Save());
 }
 
-TEST(ConfigXMLOpen, BadFilesFailAfterAllAttempts) {
+TEST(ConfigXMLOpen, MissingOrBrokenFilesFailAfterAllAttempts) {
   TempDir dir;
   struct Case {
     const char* name;
     const char* text;  // nullptr: no file
   } cases[] = {{"missing.xml", nullptr}, {"broken.xml", "<Config><Global></Config>"},
-               {"empty.xml", ""}, {"notxml.xml", "port=4869"}, {"fifo.xml", nullptr}};
-  ASSERT_EQ(0, mkfifo(dir.File("fifo.xml").c_str(), 0666));  // would block a plain open
+               {"empty.xml", ""}, {"notxml.xml", "port=4869"}};
   CConfigXML::SetOpenRetry(3, 20);
   for (const Case& c : cases) {
     std::string path = c.text ? dir.Write(c.name, c.text) : dir.File(c.name);
@@ -183,6 +195,66 @@ TEST(ConfigXMLOpen, BadFilesFailAfterAllAttempts) {
     EXPECT_FALSE(cfg.IsLoaded());
   }
   CConfigXML::SetOpenRetry(15, 200);
+}
+
+// What waiting cannot mend is refused at once with the default three-second retry, in one log
+// line: a FIFO (would block a plain open), a folder, a file over 1 MB even when it is valid XML,
+// and (for a user other than root) a file without read permission.
+TEST(ConfigXMLOpen, UnreadableFilesAreRefusedAtOnceWithOneLogLine) {
+  TempDir dir;
+  std::string big = "<?xml version=\"1.0\"?>\n<Config><Global><port num=\"1\"/></Global><!--";
+  big.append(1100000, 'x');
+  big += "--></Config>\n";
+  std::string fifo = dir.File("fifo.xml");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+  std::string folder = dir.File("folder.xml");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
+  std::string noread = dir.Write("noread.xml", kSample);
+  ASSERT_EQ(0, chmod(noread.c_str(), 0));
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {{fifo, "not a regular file"},
+               {folder, "not a regular file"},
+               {dir.Write("big.xml", big), "larger than 1 MB"},
+               {noread, "Permission denied"}};
+  for (const Case& c : cases) {
+    if (c.path == noread && geteuid() == 0) continue;  // root reads it anyway
+    CConfigXML cfg;
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(cfg.Open(c.path.c_str())) << c.path;
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(s, 0.5) << c.path;
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << log;
+    EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
+    EXPECT_FALSE(cfg.IsLoaded());
+  }
+}
+
+// A load that waits for a missing file must not hold off the other threads' loads and saves.
+TEST(ConfigXMLOpen, RetryPausesDoNotHoldOffOtherThreads) {
+  TempDir dir;
+  std::string good = dir.Write("good.xml", kSample);
+  CConfigXML::SetOpenRetry(8, 100);
+  std::atomic<bool> started{false};
+  std::thread waiting([&] {
+    CConfigXML cfg;
+    started = true;
+    EXPECT_FALSE(cfg.Open(dir.File("missing.xml").c_str()));
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  CConfigXML cfg;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(cfg.Open(good.c_str()));
+  EXPECT_TRUE(cfg.SetInt("Global", "port", "num", 7));
+  EXPECT_TRUE(cfg.Save());
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waiting.join();
+  CConfigXML::SetOpenRetry(15, 200);
+  EXPECT_LT(s, 0.3);
 }
 
 TEST(ConfigXMLOpen, DefaultRetryTakesAboutThreeSeconds) {
@@ -200,7 +272,8 @@ TEST(ConfigText, Encodings) {
   EXPECT_TRUE(configtext::ParsePair("( 1.5, -2)", x, y));
   EXPECT_DOUBLE_EQ(1.5, x);
   EXPECT_DOUBLE_EQ(-2, y);
-  struct { const char* text; } bad[] = {{"1.5,2"}, {"(1.5;2)"}, {"(1.5,)"}, {""}};
+  struct { const char* text; } bad[] = {{"1.5,2"}, {"(1.5;2)"}, {"(1.5,)"}, {""},
+                                        {"(nan,1)"}, {"(1,-inf)"}, {"(1e999,2)"}, {"(2,infinity)"}};
   for (auto& b : bad) {
     x = y = 9;
     EXPECT_FALSE(configtext::ParsePair(b.text, x, y)) << b.text;
@@ -208,6 +281,21 @@ TEST(ConfigText, Encodings) {
     EXPECT_EQ(9, y) << b.text;
   }
   EXPECT_EQ("key27", configtext::IndexedName("key", 27));
+  // Integers: "%d" reading, but a number outside the int range is missing, not wrapped.
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+  } ints[] = {{"42", true, 42}, {" -7", true, -7}, {"42xyz", true, 42}, {"+3", true, 3},
+              {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+              {"2147483648", false, 5}, {"-2147483649", false, 5},
+              {"99999999999999999999999", false, 5}, {"4294967296", false, 5},
+              {"abc", false, 5}, {"", false, 5}, {"-", false, 5}};
+  for (const auto& c : ints) {
+    int v = 5;
+    EXPECT_EQ(c.ok, configtext::ParseInt(c.text, v)) << c.text;
+    EXPECT_EQ(c.value, v) << c.text;
+  }
   EXPECT_EQ(14u, configtext::IndexedName("averyveryverylongprefix", 3).size());
 }
 

@@ -1,11 +1,14 @@
-// board-icons: draws the menu icons of the three tools as hicolor theme PNGs, in the same style as
-// the tools' own pictures.
+// board-icons: draws the menu icons of the three tools as hicolor theme PNGs: the tiles of the
+// tools' own window icons, larger.
 // Usage: board-icons OUT_DIR   (writes OUT_DIR/<size>x<size>/apps/<name>.png)
+#include <wx/init.h>
+
 #include <cstdio>
 #include <string>
 
 #include "ArtSet.h"
 #include "ImageFiles.h"
+#include "Palette.h"
 
 namespace {
 
@@ -28,13 +31,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
     return 2;
   }
+  wxInitializer init;
+  if (!init.IsOk()) return 1;
   int failed = 0;
   for (const MenuIcon& icon : kIcons) {
     for (int size : kSizes) {
       const std::string dim = std::to_string(size) + "x" + std::to_string(size);
       const std::string path = std::string(argv[1]) + "/" + dim + "/apps/" + icon.name + ".png";
-      const art::ArtFile file{path, icon.glyph, size, art::ArtFormat::Png, 0};
-      if (!art::WriteFile(path, art::RenderArt(file))) {
+      if (!art::SavePicture(art::DrawTile(icon.glyph, size, 0), path, art::ArtFormat::Png,
+                            art::palette::kWhite)) {
         std::fprintf(stderr, "board-icons: cannot write %s\n", path.c_str());
         ++failed;
       }

@@ -4,40 +4,20 @@
 #include <memory>
 
 #include "BoardApp.h"
+#include "BoardCatalog.h"
 #include "DeviceBase.h"
 #include "DeviceMake.h"
 #include "Log.h"
 
-namespace {
-
-struct SupportedRow {
-  uint32_t vendorId;
-  uint32_t productId;
-  int kind;
-  int baudRate;
-  int style;
-};
-
-// Both boards report a provisional style that Identify resolves.
-const SupportedRow kSupported[] = {
-    {0x10C4, 0x1320, kConnCp210x, 57600, 24},
-    {0x1314, 0x1001, kConnHid, 0, 24},
-};
-
-}  // namespace
-
 CZynBoardNotifyBase::~CZynBoardNotifyBase() { Stop(); }
 
+// The board catalogue decides which boards are taken; its problems are logged and skipped, so
+// the monitor starts with whatever is left, even nothing.
 bool CZynBoardNotifyBase::FillSupportedDevices() {
-  for (const SupportedRow& row : kSupported) {
-    DeviceRecord record;
-    record.m_nVendorId = row.vendorId;
-    record.m_nProductId = row.productId;
-    record.m_nKind = row.kind;
-    record.m_nBaudRate = row.baudRate;
-    record.m_nStyle = row.style;
-    AddSupportedDevice(record);
-  }
+  CBoardCatalog catalog;
+  catalog.LoadStandard();
+  for (const DeviceRecord& record : catalog.SupportedDevices()) AddSupportedDevice(record);
+  zlog::Message("board catalogue: %d boards supported", m_nSupported);
   return true;
 }
 
@@ -73,7 +53,11 @@ bool CZynBoardNotifyBase::OnDeviceArrived(const DeviceRecord& record) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   std::unique_ptr<CDeviceBase> dev = CDeviceMake(record);
   zlog::Out("###########pDev = %p\n", static_cast<void*>(dev.get()));
-  if (!dev) return false;
+  if (!dev) {
+    zlog::Error("board %04X:%04X: no device class for connection kind %d in this build; ignored",
+                record.m_nVendorId & 0xFFFF, record.m_nProductId & 0xFFFF, record.m_nKind);
+    return false;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(m_nArrivalPauseMs.load()));
   if (!dev->Open()) return m_bHaveDevice;
   if (!dev->Configure() || !dev->Identify()) {

@@ -106,7 +106,8 @@ bool CZynBoardNotifyLinux::HandleArrival(const DeviceEvent& event) {
   std::optional<std::string> path;
   if (record.m_nKind != kConnCamera) {
     path = event.devpath;
-  } else if (Is(event.subsystem, "video4linux") && Is(event.product, "USB 2.0 Camera")) {
+  } else if (Is(event.subsystem, "video4linux") &&
+             Is(event.product, record.m_strCameraProduct.c_str())) {
     path = event.devnode;
   }
   if (!path) return false;

@@ -8,7 +8,7 @@ add_library(server_devmon STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ZynBoardNotifyLinux.cpp)
 target_include_directories(server_devmon PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_devmon
-  PUBLIC server_devices server_core common Threads::Threads
+  PUBLIC server_devices server_catalog server_core common Threads::Threads
   PRIVATE PkgConfig::DEVMON_UDEV)
 
 if(BOARD_BUILD_TESTS)
@@ -24,7 +24,7 @@ if(BOARD_BUILD_TESTS)
   target_link_libraries(devmon_probe PRIVATE server_devmon)
 
   if(EXISTS ${PROJECT_SOURCE_DIR}/sim/CMakeLists.txt)
-    add_executable(devmon_sim_tests ${_devmon_tests}/SimIntegrationTest.cpp ${_devmon_tests}/ChildProcess.cpp)
+    add_executable(devmon_sim_tests ${_devmon_tests}/SimIntegrationTest.cpp)
     target_include_directories(devmon_sim_tests PRIVATE ${_devmon_tests})
     target_compile_definitions(devmon_sim_tests PRIVATE
       BOARD_SIM_PATH="$<TARGET_FILE:board-sim>" DEVMON_PROBE_PATH="$<TARGET_FILE:devmon_probe>")

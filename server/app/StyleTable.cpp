@@ -8,6 +8,8 @@ using CK = ConversionKind;
 const RawRange kNone = {0, 0, 0, 0};
 const RawRange k12Bit = {0, 4095, 0, 4095};
 const RawRange k14BitMirrored = {1, 16384, 1, 16384};  // 16384 - value
+// The square the UI board's rotation spans: its distance value |b| reaches 9500 at the corners.
+const RawRange kRotatedSquare = {0, 13435, 0, 13435};
 const RawRange kCameraTenths = {0, 3200, 0, 2400};     // tenths of a 320 x 240 camera pixel
 
 // A row with a section but no class names a style whose class is not built yet: its section
@@ -15,9 +17,9 @@ const RawRange kCameraTenths = {0, 3200, 0, 2400};     // tenths of a 320 x 240 
 const StyleRow kRows[kStyleCount] = {
     {"StyleET", "CZynBoardWorkET", "ZynBoardWorkETPD", k12Bit, CK::kPoints},
     {"StyleETD", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},
-    {"StylePS", nullptr, "ZynBoardWorkPS", k12Bit, CK::kPoints},
+    {"StylePS", "CZynBoardWorkPS", "ZynBoardWorkPS", k12Bit, CK::kPoints},
     {"StylePSG", nullptr, nullptr, kNone, CK::kPoints},
-    {"StylePSD", nullptr, "ZynBoardWorkPSD", k12Bit, CK::kPoints},
+    {"StylePSD", "CZynBoardWorkPSD", "ZynBoardWorkPSD", k12Bit, CK::kPoints},
     {"StylePSDG", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIR", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIRG", nullptr, "ZynBoardWorkIR", kNone, CK::kPoints},
@@ -26,7 +28,7 @@ const StyleRow kRows[kStyleCount] = {
     {"StyleIRXG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
     {"StyleIRXDG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
     {"StyleIRQ", nullptr, nullptr, kNone, CK::kPoints},
-    {"StyleUI", nullptr, "ZynBoardWorkUI", kNone, CK::kPoints},
+    {"StyleUI", "CZynBoardWorkUI", "ZynBoardWorkUI", kRotatedSquare, CK::kPoints},
     {"StyleLT", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
     {"StyleLTFD", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
     {"StyleLTTD", nullptr, nullptr, kNone, CK::kPoints},

@@ -24,6 +24,7 @@
 #include "XTestDisplay.h"
 #include "ZynBoardNotifyLinux.h"
 #include "ToolSupport.h"
+#include "MonitorWatch.h"
 
 namespace {
 
@@ -106,7 +107,11 @@ bool CZynBoardApp::OnInit() {
   // After the toolkit's own handler, which ends the process without a word in the log.
   CXTestDisplay::ExitWhenDisplayLost();
   SetBoardApp(this);
-  if (!InitLog() || !StartIPCServer() || !StartDeviceMonitor()) return false;
+  if (!InitLog()) return false;
+  // The monitor the board is on, followed as monitors come, go and move; before any board.
+  m_pMonitorWatch = std::make_unique<CMonitorWatch>();
+  m_pMonitorWatch->Start();
+  if (!StartIPCServer() || !StartDeviceMonitor()) return false;
 
   wxApp::SetSignalHandler(SIGTERM, OnTerminateSignal);
   wxApp::SetSignalHandler(SIGINT, OnTerminateSignal);
@@ -128,6 +133,7 @@ int CZynBoardApp::OnExit() {
   StopLink();
   DisconnectDual();
   m_pNotify.reset();
+  m_pMonitorWatch.reset();
   SetBoardApp(nullptr);
   return 0;
 }
@@ -199,6 +205,9 @@ bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
 
   std::unique_ptr<IWorkThread> work = CreateWork(style);
   if (!work) {
+    // A catalogue may name a style this build has no work thread for.
+    zlog::Error("style %d has no work thread; the board is ignored until it is plugged in again",
+                style);
     if (dev) dev->Close();
     return false;
   }

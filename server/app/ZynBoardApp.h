@@ -15,6 +15,8 @@
 #include "BoardApp.h"
 #include "WorkThread.h"
 
+class CMonitorWatch;
+
 class wxLocale;
 class CZynBoardDriverIPC;
 class CZynBoardNotifyLinux;
@@ -84,6 +86,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
   std::unique_ptr<CZynBoardDriverIPC> m_pIPCServer;
   std::unique_ptr<CZynBoardNotifyLinux> m_pNotify;
+  std::unique_ptr<CMonitorWatch> m_pMonitorWatch;
 
   // Guards the three pointers below; held only to copy or swap them, never across a call.
   std::mutex m_Members;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Log.h"
+#include "MonitorArea.h"
 #include "ScreenSize.h"
 
 CConversionBase::CConversionBase(const std::string& styleName, const std::string& keyName,
@@ -15,9 +16,24 @@ CConversionBase::CConversionBase(const std::string& styleName, const std::string
 CConversionBase::~CConversionBase() = default;
 
 void CConversionBase::Initialize() {
-  ScreenSize size = screen::QuerySize();
-  SetScreenSize(size.width, size.height);
+  ReadMonitorChoice();
+  // Targets are laid out over the area the board is mapped onto: one monitor, or the screen.
+  const monitorarea::Rect area = monitorarea::Current();
+  if (!area.Empty()) {
+    SetScreenSize(area.width, area.height);
+  } else {
+    ScreenSize size = screen::QuerySize();
+    SetScreenSize(size.width, size.height);
+  }
   Update();
+}
+
+void CConversionBase::ReadMonitorChoice() {
+  CConfigXML config;
+  if (!config.Open(m_ConfigPath.c_str())) return;
+  const monitors::Choice choice = monitors::ReadChoice(config);
+  config.Close();
+  monitorarea::SetChoice(choice);
 }
 
 void CConversionBase::SetScreenSize(int width, int height) {
@@ -74,8 +90,33 @@ void CConversionBase::ReadPosition() {
     zlog::Message("%s: %d calibration points form no grid; using the board's raw range",
                   m_StyleName.c_str(), m_DotNum);
   }
+  // Boards of different ranges share a section (ET's 12 bits beside ETPD's 14): a record with
+  // points this board cannot report was made on another board.
+  if (m_bCalibrated && !PointsWithinRawRange()) {
+    zlog::Message("%s: the calibration points lie outside this board's range %g..%g x %g..%g; "
+                  "they belong to another board, using the board's raw range",
+                  m_StyleName.c_str(), m_RawRange.xMin, m_RawRange.xMax, m_RawRange.yMin,
+                  m_RawRange.yMax);
+    m_bCalibrated = false;
+  }
   m_Fit = m_bCalibrated ? cellgeom::FitAffine(m_BoardPoints, m_ScreenPoints, m_DotNum)
                         : cellgeom::Affine();
+}
+
+bool CConversionBase::PointsWithinRawRange() const {
+  const double spanX = m_RawRange.xMax - m_RawRange.xMin;
+  const double spanY = m_RawRange.yMax - m_RawRange.yMin;
+  if (spanX <= 0 || spanY <= 0) return true;  // a style whose range is not known
+  // A calibration averages reports, so its points lie inside; the margin only spares rounding.
+  const double mx = spanX * kRangeMargin;
+  const double my = spanY * kRangeMargin;
+  for (int i = 0; i < m_DotNum && i < kMaxPoints; ++i) {
+    const RealPair& p = m_BoardPoints[i];
+    if (!(p.x >= m_RawRange.xMin - mx && p.x <= m_RawRange.xMax + mx &&
+          p.y >= m_RawRange.yMin - my && p.y <= m_RawRange.yMax + my))
+      return false;
+  }
+  return true;
 }
 
 cellgeom::Cell CConversionBase::CellAt(int k) const {
@@ -109,8 +150,20 @@ ScreenPoint CConversionBase::ToPixels(double sx, double sy) const {
   // helps nobody, and the integers must not overflow.
   double w = m_ScreenWidth;
   double h = m_ScreenHeight;
+  double ox = 0, oy = 0;
+  // The layout is in the area's size at initialisation; the area may have moved or changed size
+  // since (a monitor moved): the same fraction of the area, wherever it is now.
+  const monitorarea::Rect area = monitorarea::Current();
+  if (!area.Empty() && w > 0 && h > 0) {
+    sx = sx * area.width / w;
+    sy = sy * area.height / h;
+    w = area.width;
+    h = area.height;
+    ox = area.x;
+    oy = area.y;
+  }
   ScreenPoint p;
-  p.x = cellgeom::RoundPixel(cellgeom::Clamp(sx, -w, 2 * w));
-  p.y = cellgeom::RoundPixel(cellgeom::Clamp(sy, -h, 2 * h));
+  p.x = cellgeom::RoundPixel(ox + cellgeom::Clamp(sx, -w, 2 * w));
+  p.y = cellgeom::RoundPixel(oy + cellgeom::Clamp(sy, -h, 2 * h));
   return p;
 }

@@ -26,7 +26,9 @@ class CConversionBase {
   CConversionBase(const CConversionBase&) = delete;
   CConversionBase& operator=(const CConversionBase&) = delete;
 
-  // Takes the screen size once (screen::QuerySize), then Update.
+  // Reads the monitor the board is on ("Global"/"Monitor"), takes the size of that monitor (or
+  // of the screen, screen::QuerySize) once, then Update. Converted points follow the monitor
+  // when it moves later (monitorarea::Current).
   void Initialize();
   // LoadPoints, then ReadPosition. The screen size stays.
   virtual void Update();
@@ -55,10 +57,13 @@ class CConversionBase {
   int ScreenHeight() const { return m_ScreenHeight; }
   const RealPair& BoardPoint(int i) const { return m_BoardPoints[Index(i)]; }
   const RealPair& ScreenTarget(int i) const { return m_ScreenPoints[Index(i)]; }
-  // True when the stored points form a complete grid that Convert interpolates.
+  // True when the stored points form a complete grid, inside the board's raw range (with a
+  // margin of kRangeMargin of its span), that Convert interpolates.
   bool IsCalibrated() const { return m_bCalibrated; }
 
  protected:
+  static constexpr double kRangeMargin = 0.05;
+  bool PointsWithinRawRange() const;
   static int Index(int i) { return i < 0 ? 0 : (i >= kMaxPoints ? kMaxPoints - 1 : i); }
   cellgeom::Cell CellAt(int topLeft) const;
   // The raw range stretched over the whole screen.
@@ -67,6 +72,7 @@ class CConversionBase {
   void MapFallback(double x, double y, double& sx, double& sy) const;
   // Rounded, and kept within one screen's size around the screen.
   ScreenPoint ToPixels(double sx, double sy) const;
+  void ReadMonitorChoice();
 
   RealPair m_BoardPoints[kMaxPoints];
   int m_DotNum = 0;

@@ -1,10 +1,14 @@
 #include "OrientProcess.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "BoardApp.h"
 #include "Log.h"
+#include "OrientAdvise.h"
 #include "RawRange.h"
+#include "TargetCheck.h"
 
 COrientProcess::COrientProcess(const std::string& styleName, const std::string& configPath)
     : m_StyleName(styleName),
@@ -18,20 +22,27 @@ void COrientProcess::SetConfigPath(const std::string& path) {
   m_ConfigPath = path;
 }
 
+bool COrientProcess::CanStart(int count, int mode) {
+  return (mode == 1 && rawrange::IsGridCount(count)) ||
+         (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
+}
+
 bool COrientProcess::Start(int count, int mode) {
-  bool accepted = (mode == 1 && rawrange::IsGridCount(count)) ||
-                  (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
-  if (!accepted) {
+  if (!CanStart(count, mode)) {
     zlog::Error("calibration of %d points in mode %d refused", count, mode);
     return false;
   }
+  // Read before taking the lock that the work thread's Feed needs: a slow load must not hold
+  // up the reports.
+  int samples = ReadSampleCount();
   std::lock_guard<std::mutex> lock(m_Mutex);
   for (RealPair& r : m_Results) r = RealPair();
   std::memset(m_Samples, 0, sizeof m_Samples);
   m_TargetDone = false;
   m_ReportCount = 0;
   m_CurTarget = 0;
-  m_SampleCount = ReadSampleCount();
+  m_RefusedTarget = -1;
+  m_SampleCount = samples;
   m_TargetCount = count;
   m_Mode = mode;
   return true;
@@ -39,8 +50,13 @@ bool COrientProcess::Start(int count, int mode) {
 
 int COrientProcess::ReadSampleCount() const {
   int samples = 0;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    path = m_ConfigPath;
+  }
   CConfigXML config;
-  if (config.Open(m_ConfigPath.c_str())) {
+  if (config.Open(path.c_str())) {
     config.GetInt(m_StyleName.c_str(), "Constants", "ORIENT_RECV_DATA_SIZE", samples, 0);
     config.Close();
   }
@@ -63,7 +79,11 @@ bool COrientProcess::Feed(int x, int y) {
   }
   if (step == Step::kNone) return false;
   IBoardApp* app = GetBoardApp();
-  if (app) app->NotifyClient("fin");
+  if (step == Step::kRejected) {
+    if (app) app->NotifyClient(kRejectedAdvise);
+    return false;
+  }
+  if (app) app->NotifyClient(kTakenAdvise);
   if (step == Step::kTargetDone) return false;
   if (mode == 1 && app) app->ReloadCalibration();
   return true;
@@ -81,7 +101,21 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   }
   // The rest of a touch that already gave its target, or a run that is over.
   if (m_TargetDone || m_CurTarget >= m_TargetCount) return Step::kNone;
-  AverageSamples(m_Results[m_CurTarget]);
+  RealPair average;
+  AverageSamples(average);
+  if (m_Mode == 1 && !TouchFits(average)) {
+    // The target stays; the rest of this touch is ignored, the next touch tries again. A user who
+    // touches the same place a second time means it: the rule must never lock a board out.
+    if (!Insists(average)) {
+      m_Refused = average;
+      m_RefusedTarget = m_CurTarget;
+      m_TargetDone = true;
+      return Step::kRejected;
+    }
+    zlog::Message("%s: target %d touched at the same place again; taken", m_StyleName.c_str(), m_CurTarget);
+  }
+  m_RefusedTarget = -1;
+  m_Results[m_CurTarget] = average;
   ++m_CurTarget;
   if (m_CurTarget == m_TargetCount) {
     StoreResults(m_Mode);
@@ -89,6 +123,23 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   }
   m_TargetDone = true;
   return Step::kTargetDone;
+}
+
+bool COrientProcess::TouchFits(const RealPair& point) const {
+  int cols = 0, rows = 0;
+  rawrange::GridOf(m_TargetCount, cols, rows);
+  if (targetcheck::Plausible(cols, rows, rawrange::ForStyle(m_StyleName), m_Results, m_CurTarget, point))
+    return true;
+  zlog::Message("%s: touch (%g, %g) cannot belong to target %d; not taken", m_StyleName.c_str(), point.x,
+                point.y, m_CurTarget);
+  return false;
+}
+
+bool COrientProcess::Insists(const RealPair& point) const {
+  if (m_RefusedTarget != m_CurTarget) return false;
+  const RawRange range = rawrange::ForStyle(m_StyleName);
+  const double near = targetcheck::kMinDistinct * std::min(range.xMax - range.xMin, range.yMax - range.yMin);
+  return std::hypot(point.x - m_Refused.x, point.y - m_Refused.y) <= near;
 }
 
 void COrientProcess::ResetTouch() {

@@ -30,7 +30,11 @@ class COrientProcess {
   // for another mode, or a count that is no calibration grid (4, 9, 12, 20, 25) in mode 1 or
   // outside 1..28 in mode 2.
   bool Start(int count, int mode);
+  // Whether Start would accept the run.
+  static bool CanStart(int count, int mode);
   // One report of a touch. True exactly once per run: when the last target has been stored.
+  // Each completed touch is advised to the tool: "fin" when its target was taken, "off" when the
+  // point could not belong to the target (calibration only), which then stays.
   bool Feed(int x, int y);
   // The pen or finger has left the board: the next report starts a new touch.
   void ResetTouch();
@@ -44,10 +48,14 @@ class COrientProcess {
   RealPair Result(int index) const;
 
  private:
-  enum class Step { kNone, kTargetDone, kRunDone };
+  enum class Step { kNone, kTargetDone, kRunDone, kRejected };
 
   Step FeedLocked(int x, int y);
   void AverageSamples(RealPair& out) const;
+  // A calibration touch that cannot belong to the current target is not taken (TargetCheck.h).
+  bool TouchFits(const RealPair& point) const;
+  // The same target refused before at (about) this point: taken the second time.
+  bool Insists(const RealPair& point) const;
   bool StoreResults(int mode);
   int ReadSampleCount() const;
 
@@ -62,6 +70,8 @@ class COrientProcess {
   int m_SkipCount = 0;
   int m_ReportCount = 0;
   bool m_TargetDone = false;
+  RealPair m_Refused;       // the last touch refused, for m_RefusedTarget (-1: none)
+  int m_RefusedTarget = -1;
 
   std::string m_ConfigPath;
   mutable std::mutex m_Mutex;

@@ -9,6 +9,8 @@ std::unique_ptr<CDeviceBase> CDeviceMake(const DeviceRecord& record) {
       return std::make_unique<CDeviceHid>(record);
     case kConnCp210x:
       return std::make_unique<CDeviceCom>(record);
+    case kConnCamera:
+      return CDeviceMakeCamera(record);
     default:
       return nullptr;
   }

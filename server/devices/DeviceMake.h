@@ -6,6 +6,10 @@
 #include "DeviceBase.h"
 #include "DeviceRecord.h"
 
-// A CDeviceHid for kind 1, a CDeviceCom for kind 2; none for any other kind (camera boards are
-// not supported by this build).
+// A CDeviceHid for kind 1, a CDeviceCom for kind 2, CDeviceMakeCamera's device for kind 3; none
+// for any other kind.
 std::unique_ptr<CDeviceBase> CDeviceMake(const DeviceRecord& record);
+
+// The device of a camera board (DeviceMakeCamera.cpp); none while this build has no camera device
+// class, and the monitor then logs the board and ignores it.
+std::unique_ptr<CDeviceBase> CDeviceMakeCamera(const DeviceRecord& record);

@@ -15,4 +15,6 @@ struct DeviceRecord {
   int32_t m_nBaudRate = 0;    // bits per second, serial boards only
   std::string m_strPath;      // USB interface device path, or video device node
   int32_t m_nStyle = 0;       // board style code, possibly provisional (22..24)
+  // Camera boards: the product name the camera's USB device must report to be taken.
+  std::string m_strCameraProduct = "USB 2.0 Camera";
 };

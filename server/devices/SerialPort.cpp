@@ -32,6 +32,12 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+bool IsSupportedBaudRate(uint32_t baudRate) {
+  for (const SpeedRow& r : kSpeeds)
+    if (r.baud == baudRate) return true;
+  return false;
+}
+
 bool TermiosFromControlFlags(uint32_t flags, uint32_t baudRate, struct termios* tio) {
   const SpeedRow* row = nullptr;
   for (const SpeedRow& r : kSpeeds)

@@ -15,6 +15,8 @@ namespace serialport {
 bool TermiosFromControlFlags(uint32_t flags, uint32_t baudRate, struct termios* tio);
 // The control-flag word of a terminal's settings.
 uint32_t ControlFlagsFromTermios(const struct termios& tio);
+// True for a speed in bits per second that TermiosFromControlFlags can set.
+bool IsSupportedBaudRate(uint32_t baudRate);
 
 // Opens a terminal device without making it the controlling one; -1 on failure.
 int OpenTty(const char* path);

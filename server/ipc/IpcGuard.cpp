@@ -34,7 +34,7 @@ struct Session {
   int unixFd = -1;
   bool first = true;          // the connect message has not been seen yet
   bool serverClosed = false;  // the toolkit closed its end: flush, then close
-  Clock::time_point deadline;
+  Clock::time_point deadline;  // for the connect message, then for the rest after serverClosed
   Bytes fromClient;  // bytes of a message not yet complete
   Bytes toServer;    // whole, checked messages for the toolkit
   Bytes toClient;    // the toolkit's output for the client
@@ -179,7 +179,7 @@ void CIpcGuard::Run() {
       if (s.unixFd >= 0 && !s.toServer.empty()) unixEvents |= POLLOUT;
       fds.push_back({s.tcp, tcpEvents, 0});
       fds.push_back({s.unixFd, unixEvents, 0});
-      if (s.first) {
+      if (s.first || s.serverClosed) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(s.deadline - now).count();
         const int ms = static_cast<int>(std::max<long long>(0, left));
@@ -206,7 +206,15 @@ void CIpcGuard::Run() {
       const short unixRev = fds[i + 1].revents;
       bool keep = true;
       if (unixRev & (POLLIN | POLLHUP | POLLERR)) {
-        if (!ReadSome(s.unixFd, s.toClient)) s.serverClosed = true;
+        if (!ReadSome(s.unixFd, s.toClient)) {
+          // A closed socket stays readable (POLLHUP) whatever is asked for: keeping it in the
+          // poll set would wake this thread at once, again and again, while the client does not
+          // read. What is left for the client gets a deadline.
+          CloseFd(s.unixFd);
+          s.toServer.clear();
+          s.serverClosed = true;
+          s.deadline = Clock::now() + std::chrono::milliseconds(m_Limits.closeFlushMs);
+        }
       }
       if (keep && s.unixFd >= 0 && (unixRev & POLLOUT)) keep = Flush(s.unixFd, s.toServer);
       if (keep && (tcpRev & (POLLIN | POLLHUP | POLLERR)) && !s.serverClosed) {
@@ -223,6 +231,10 @@ void CIpcGuard::Run() {
       if (keep && s.serverClosed && s.toClient.empty()) keep = false;
       if (keep && s.first && Clock::now() >= s.deadline) {
         zlog::Trace("IPC", "control channel: client silent, dropped");
+        keep = false;
+      }
+      if (keep && s.serverClosed && Clock::now() >= s.deadline) {
+        zlog::Trace("IPC", "control channel: client does not take the last output, dropped");
         keep = false;
       }
       if (!keep) {

@@ -28,6 +28,7 @@ class CIpcGuard {
     int connectTimeoutMs = 2000;              // a client must say its topic within this time
     std::size_t maxWaitingClients = 8;        // clients that have not yet said their topic
     std::size_t maxToClient = 1024 * 1024;    // unread output held for a slow client
+    int closeFlushMs = 2000;  // after the toolkit closed: time for the client to take the rest
   };
 
   CIpcGuard() = default;

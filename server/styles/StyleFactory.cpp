@@ -5,6 +5,9 @@
 #include "WorkThread.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkPS.h"
+#include "ZynBoardWorkPSD.h"
+#include "ZynBoardWorkUI.h"
 
 namespace {
 
@@ -22,6 +25,9 @@ std::unique_ptr<IWorkThread> Make() {
 const ClassMaker kMakers[] = {
     {"CZynBoardWorkET", Make<CZynBoardWorkET>},
     {"CZynBoardWorkETPD", Make<CZynBoardWorkETPD>},
+    {"CZynBoardWorkPS", Make<CZynBoardWorkPS>},
+    {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
+    {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ZynBoardWorkBase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -111,6 +112,7 @@ void CZynBoardWorkBase::Entry() {
 }
 
 void CZynBoardWorkBase::LoopStep() {
+  if (OrientFinishStep()) return;
   int n = ReadStaged(m_nBufLen);
   if (n != m_nBufLen) {
     if (CountsSilence()) NoteFailure();
@@ -121,6 +123,63 @@ void CZynBoardWorkBase::LoopStep() {
   NoteReport();
   if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
   if (CheckData() && ParseData()) Dispatch(GetDataType());
+}
+
+void CZynBoardWorkBase::BeginOrientFinish() {
+  m_FinishMode = m_nOrientMode;
+  m_FinishDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOrientPauseMs);
+  m_Finish = kFinishPause;
+}
+
+bool CZynBoardWorkBase::OrientFinishStep() {
+  using Clock = std::chrono::steady_clock;
+  const int phase = m_Finish;
+  if (phase == kFinishNone) return false;
+  if (phase == kFinishPause) {
+    // Short slices, so that stopping the thread is not held up by the pause.
+    const auto left = m_FinishDeadline - Clock::now();
+    if (left > Clock::duration::zero()) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(50)));
+      return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_Finish != kFinishPause) return true;  // a new run began meanwhile
+    ConvertRaw();
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
+    m_FinishDeadline = Clock::now() + std::chrono::milliseconds(kOrientDrainLimitMs);
+    m_Finish = kFinishDrain;
+    return true;
+  }
+  const int n = ReadStaged(m_nBufLen);
+  int finished = kOrientNone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_Finish != kFinishDrain) return true;
+    if (n == m_nBufLen) {
+      TakeStaged();
+      NoteReport();
+    } else {
+      memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
+    }
+    if (IsTouchReport()) {
+      if (Clock::now() < m_FinishDeadline) return true;
+      zlog::Message("%s: the pen stayed on the board after the calibration run; drawing again",
+                    m_StyleName.c_str());
+    }
+    finished = m_FinishMode;
+    m_nOrientMode = kOrientNone;
+    m_Finish = kFinishNone;
+  }
+  ApplyOrientRun(finished);
+  return true;
+}
+
+void CZynBoardWorkBase::ApplyOrientRun(int mode) {
+  if (mode == kOrientScreen) {
+    ReloadConversion();
+  } else if (m_pSidekey) {
+    m_pSidekey->Reload();
+  }
 }
 
 int CZynBoardWorkBase::ReadStaged(int length) {
@@ -242,8 +301,10 @@ void CZynBoardWorkBase::ConvertRaw() {
 }
 
 void CZynBoardWorkBase::ReloadConversion() {
+  // Built without the report lock (it loads the configuration), swapped in under it.
+  std::unique_ptr<CConversionBase> conv = MakeConversion();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  m_pConv = MakeConversion();
+  m_pConv = std::move(conv);
 }
 
 std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
@@ -258,13 +319,26 @@ std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
 }
 
 bool CZynBoardWorkBase::Command(int number, int value) {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  // What reads the configuration runs without the report lock: a slow or failing load must not
+  // hold up the reports (or a main loop waiting for them).
   switch (number) {
-    case 0:
+    case 0: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       if (value == 0) m_nOrientMode = kOrientNone;
       return true;
+    }
     case 1:
-    case 2:
+    case 2: {
+      // The previous run is still finishing: its calibration applies before the new run.
+      int finished = kOrientNone;
+      if (COrientProcess::CanStart(value, number)) {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        if (m_Finish != kFinishNone) {
+          finished = m_FinishMode;
+          m_Finish = kFinishNone;
+        }
+      }
+      if (finished != kOrientNone) ApplyOrientRun(finished);
       // A refused count (outside what a run can take) leaves the mode as it was.
       if (!m_pOrient || !m_pOrient->Start(value, number)) {
         zlog::Trace("Orient", "calibration with %d points refused", value);
@@ -272,6 +346,7 @@ bool CZynBoardWorkBase::Command(int number, int value) {
       }
       m_nOrientMode = number;
       return true;
+    }
     case 3:
       if (m_pSidekey) m_pSidekey->ReloadEnable();
       return true;

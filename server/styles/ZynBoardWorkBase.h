@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,10 @@ class CZynBoardWorkBase : public IWorkThread {
   bool TestDestroy() const { return m_bStop; }
   int OrientMode() const { return m_nOrientMode; }
   bool Connected() const { return m_bConnected; }
+  int FailureCount() const { return m_nFailures; }
+  bool OrientFinishing() const { return m_Finish != kFinishNone; }
+
+  enum { kOrientPauseMs = 1000, kOrientDrainLimitMs = 3000 };
 
  protected:
   virtual bool CheckData();
@@ -93,7 +98,8 @@ class CZynBoardWorkBase : public IWorkThread {
   virtual void ReleaseAll() {}
 
   // One turn of the read loop: read a report, handle it or count the failure. Styles with their
-  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure.
+  // own loop replace it, built from ReadStaged, TakeStaged, NoteReport and NoteFailure, and
+  // begin it with OrientFinishStep (the end of a calibration run).
   virtual void LoopStep();
   // Whether the board gets its start command when the loop begins and while it stays silent.
   virtual bool SendsStartCommand() const { return true; }
@@ -117,10 +123,23 @@ class CZynBoardWorkBase : public IWorkThread {
   // and declares the board lost once at three times it.
   void NoteFailure();
 
+  // The last target of a calibration run is stored: what follows in the read loop is a pause
+  // (kOrientPauseMs), the pointer moved to the pen, then reports dropped while the pen stays on
+  // the board (at most kOrientDrainLimitMs), so that the touch on the last target draws nothing;
+  // then the new calibration applies. Neither the pause nor the reads hold m_Lock, so a
+  // main-thread call never waits for them. The caller holds m_Lock.
+  void BeginOrientFinish();
+  // One turn of the loop while a run is finishing; false when none is. LoopStep calls it first.
+  bool OrientFinishStep();
+  // Whether the report in m_pBuf shows the pen still on the board.
+  virtual bool IsTouchReport() const { return false; }
+
   void KeyMapLookup();
   void Dispatch(int type);
   // Convert the raw point; keeps it as the last screen point.
   void ConvertRaw();
+  // Re-synchronises a serial stream whose report failed its check; m_Lock held through `lock`.
+  void Resync(std::unique_lock<std::recursive_mutex>& lock);
 
   CDeviceBase* m_pDev = nullptr;
   std::unique_ptr<CMouseCtrlBase> m_pMouse;
@@ -147,9 +166,16 @@ class CZynBoardWorkBase : public IWorkThread {
 
  private:
   void Entry();
-  void Resync(std::unique_lock<std::recursive_mutex>& lock);
   void WriteConfigOnStart();
   std::unique_ptr<CConversionBase> MakeConversion();
+  // The stored run takes effect: the new calibration, or the soft keys. Loads the configuration
+  // without the report lock.
+  void ApplyOrientRun(int mode);
+
+  enum { kFinishNone, kFinishPause, kFinishDrain };
+  std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
+  std::chrono::steady_clock::time_point m_FinishDeadline;
+  int m_FinishMode = kOrientNone;
 
   std::vector<unsigned char> m_Staging;
   std::thread m_Thread;

@@ -82,22 +82,37 @@ bool CZynBoardWorkETPD::ParseData() {
 }
 
 bool CZynBoardWorkETPD::LoadPenSet() {
+  // Read without the report lock (a main-thread caller must not hold up the reports while the
+  // configuration loads); applied under it.
+  std::string front, back;
   CConfigXML cfg;
   if (cfg.Open(m_Env.configPath.c_str())) {
     int isDefault = 0;
     cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "Is_Default", isDefault, 0);
     if (isDefault == 1) {
-      m_FrontCode = "elfc";
-      m_BackCode = "elbc";
+      front = "elfc";
+      back = "elbc";
     } else if (isDefault == 0) {
-      int front = 0, back = 0;
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "FRONT", front, 0);
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "BACK", back, 0);
-      if (PenTrayCode(front) && PenTrayCode(back)) {
-        m_FrontCode = PenTrayCode(front);
-        m_BackCode = PenTrayCode(back);
+      int frontIndex = 0, backIndex = 0;
+      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "FRONT", frontIndex, 0);
+      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "BACK", backIndex, 0);
+      if (PenTrayCode(frontIndex) && PenTrayCode(backIndex)) {
+        front = PenTrayCode(frontIndex);
+        back = PenTrayCode(backIndex);
       }
     }
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!front.empty()) {
+    m_FrontCode = front;
+    m_BackCode = back;
+  }
+  // Nothing usable loaded yet (no readable configuration when the board arrived, or settings
+  // outside the table): the buttons keep their default actions rather than send nothing.
+  if (m_FrontCode.empty() || m_BackCode.empty()) {
+    zlog::Message("%s: no pen-button settings; using the default actions", m_StyleName.c_str());
+    m_FrontCode = "elfc";
+    m_BackCode = "elbc";
   }
   zlog::Out("front:%s back:%s\n", m_FrontCode.c_str(), m_BackCode.c_str());
   if (m_pSidekey) {
@@ -122,24 +137,10 @@ void CZynBoardWorkETPD::OnType0() {
 
 void CZynBoardWorkETPD::FinishOrientRun() {
   zlog::Out("....return true\n");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  ConvertRaw();
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-  DrainTouch();
-  if (m_nOrientMode == kOrientScreen)
-    m_pConv->Update();
-  else if (m_pSidekey)
-    m_pSidekey->Reload();
-  m_nOrientMode = kOrientNone;
+  BeginOrientFinish();
 }
 
-// Waits for the pen to leave the board, so the touch on the last target does not draw.
-void CZynBoardWorkETPD::DrainTouch() {
-  do {
-    memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
-    ReadData(m_pBuf, m_nBufLen);
-  } while (!TestDestroy() && (m_pBuf[2] == 0x51 || m_pBuf[2] == 0x81));
-}
+bool CZynBoardWorkETPD::IsTouchReport() const { return m_pBuf[2] == 0x51 || m_pBuf[2] == 0x81; }
 
 void CZynBoardWorkETPD::OnType1() {
   if (!m_bDual && !m_bDualSplit) {
@@ -232,25 +233,30 @@ void CZynBoardWorkETPD::ReleaseAll() {
 }
 
 bool CZynBoardWorkETPD::Command(int number, int value) {
-  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   IBoardApp* app = GetBoardApp();
   switch (number) {
     case 4:
       return LoadPenSet();
-    case 8:
+    case 8: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       m_bDual = true;
       zlog::Out("type == START_DUAL\n");
       if (app) app->ConnectDual(value);
       return true;
-    case 9:
+    }
+    case 9: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       m_bDualSplit = true;
       if (app) app->ConnectDual(value);
       return true;
-    case 10:
+    }
+    case 10: {
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
       if (app) app->DisconnectDual();
       m_bDual = false;
       m_bDualSplit = false;
       return true;
+    }
     default:
       return CZynBoardWorkBase::Command(number, value);
   }

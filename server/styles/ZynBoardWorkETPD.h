@@ -34,11 +34,11 @@ class CZynBoardWorkETPD : public CZynBoardWorkBase {
   void OnType5() override;
   bool SoftKey(int x, int y, int pen) override;
   void ReleaseAll() override;
+  bool IsTouchReport() const override;
 
  private:
   void PenDown(int pen);
   void FinishOrientRun();
-  void DrainTouch();
 
   std::string m_FrontCode;
   std::string m_BackCode;

@@ -5,29 +5,62 @@
 
 namespace {
 
-TEST(SimScript, ValidCommands) {
-  SimCommand plug = ParseSimCommand("plug hid");
-  ASSERT_EQ(plug.type, SimCommand::kPlug);
-  EXPECT_EQ(plug.kind->vendorId, 0x1314);
-  EXPECT_EQ(plug.kind->productId, 0x1001);
-  EXPECT_EQ(plug.id0, 0xE5);
-  EXPECT_EQ(plug.id1, 0xA5);
+using Bytes = std::vector<uint8_t>;
 
-  SimCommand serial = ParseSimCommand("plug serial E5 55");
-  ASSERT_EQ(serial.type, SimCommand::kPlug);
-  EXPECT_EQ(serial.kind->vendorId, 0x10C4);
-  EXPECT_EQ(serial.kind->productId, 0x1320);
-  EXPECT_EQ(std::string(serial.kind->link), "serial");
-  EXPECT_EQ(serial.id1, 0x55);
+TEST(SimScript, PlugForms) {
+  struct Case {
+    const char* line;
+    const char* kind;
+    uint16_t vendorId, productId;
+    uint8_t id0, id1;
+    const char* product;
+  } cases[] = {
+      {"plug hid", "hid", 0x1314, 0x1001, 0xE5, 0xA5, "Simulated HID board"},
+      {"plug serial E5 55", "serial", 0x10C4, 0x1320, 0xE5, 0x55, "Simulated serial board"},
+      {"plug hid 4242:00ab", "hid", 0x4242, 0x00AB, 0xE5, 0xA5, "Simulated HID board"},
+      {"plug serial ABCD:0001 e5 5f", "serial", 0xABCD, 0x0001, 0xE5, 0x5F, "Simulated serial board"},
+      {"plug camera 1BCF:2C99", "camera", 0x1BCF, 0x2C99, 0xE5, 0xA5, "USB 2.0 Camera"},
+      {"plug camera 1bcf:2c99 HD   Webcam C1", "camera", 0x1BCF, 0x2C99, 0xE5, 0xA5, "HD Webcam C1"},
+  };
+  for (const Case& c : cases) {
+    SimCommand plug = ParseSimCommand(c.line);
+    ASSERT_EQ(plug.type, SimCommand::kPlug) << c.line << ": " << plug.error;
+    EXPECT_EQ(std::string(plug.kind->name), c.kind) << c.line;
+    EXPECT_EQ(plug.vendorId, c.vendorId) << c.line;
+    EXPECT_EQ(plug.productId, c.productId) << c.line;
+    EXPECT_EQ(plug.id0, c.id0) << c.line;
+    EXPECT_EQ(plug.id1, c.id1) << c.line;
+    EXPECT_EQ(plug.product, c.product) << c.line;
+  }
+}
 
+TEST(SimScript, ReportsRawAndRules) {
   SimCommand report = ParseSimCommand("report 81 10 20 30 40 50 60 a1");
   ASSERT_EQ(report.type, SimCommand::kReport);
-  EXPECT_EQ(report.bytes, (std::vector<uint8_t>{0x81, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xA1}));
+  EXPECT_EQ(report.bytes, (Bytes{0x81, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xA1}));
+
+  std::string line = "raw";
+  for (int i = 0; i < 64; ++i) line += " 05";
+  SimCommand raw = ParseSimCommand(line);
+  ASSERT_EQ(raw.type, SimCommand::kRaw) << raw.error;
+  EXPECT_EQ(raw.bytes, Bytes(64, 0x05));
+
+  SimCommand when = ParseSimCommand("when 02 08 D1 send 01 02 03");
+  ASSERT_EQ(when.type, SimCommand::kWhen) << when.error;
+  EXPECT_EQ(when.bytes, (Bytes{0x02, 0x08, 0xD1}));
+  EXPECT_EQ(when.reply, (Bytes{0x01, 0x02, 0x03}));
+  EXPECT_FALSE(when.replyRaw);
+
+  SimCommand whenRaw = ParseSimCommand("when 05 send raw 05 AA");
+  ASSERT_EQ(whenRaw.type, SimCommand::kWhen) << whenRaw.error;
+  EXPECT_EQ(whenRaw.reply, (Bytes{0x05, 0xAA}));
+  EXPECT_TRUE(whenRaw.replyRaw);
 
   SimCommand wait = ParseSimCommand("  wait 250 ");
   ASSERT_EQ(wait.type, SimCommand::kWait);
   EXPECT_EQ(wait.milliseconds, 250);
 
+  EXPECT_EQ(ParseSimCommand("forget").type, SimCommand::kForget);
   EXPECT_EQ(ParseSimCommand("unplug").type, SimCommand::kUnplug);
   EXPECT_EQ(ParseSimCommand("quit").type, SimCommand::kQuit);
   EXPECT_EQ(ParseSimCommand("").type, SimCommand::kNone);
@@ -35,9 +68,17 @@ TEST(SimScript, ValidCommands) {
 }
 
 TEST(SimScript, InvalidCommandsSayWhy) {
-  const char* lines[] = {"plug camera", "plug hid E5", "plug hid E5 XY", "report",     "report 100",
-                         "wait",        "wait -5",     "wait 10ms",      "unplug now", "jump"};
-  for (const char* line : lines) {
+  std::string longReport = "report", longRaw = "raw", longReply = "when 01 send";
+  for (int i = 0; i < 64; ++i) longReport += " 00", longReply += " 00";
+  for (int i = 0; i < 65; ++i) longRaw += " 00";
+  const std::string lines[] = {
+      "plug",           "plug camera",      "plug camera 1BCF",  "plug mouse",   "plug hid E5",
+      "plug hid E5 XY", "plug hid 12:3456", "plug hid 1314:1001 E5", "plug serial E5 A5 00",
+      "report",         "report 100",       longReport,          longRaw,        "raw",
+      "when 01 02",     "when send 01",     "when 01 send",      "when 01 send raw", longReply,
+      "when 0x1 send 01", "forget all",     "wait",              "wait -5",      "wait 10ms",
+      "unplug now",     "jump"};
+  for (const std::string& line : lines) {
     SimCommand c = ParseSimCommand(line);
     EXPECT_EQ(c.type, SimCommand::kInvalid) << line;
     EXPECT_FALSE(c.error.empty()) << line;

@@ -3,6 +3,9 @@
 // losing the server, a second instance and a missing server end the tool as a user expects.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 
 #include "ScreenShot.h"
@@ -30,6 +33,12 @@ Point TargetCentre(int g) {
 // The board position the simulated pen touches for target g: an affine grid unlike the shipped
 // calibration, so that the new record is visibly in force afterwards.
 Point RawFor(int g) { return {1000.0 + (g / 3) * 5000, 4000.0 + (g % 3) * 6000}; }
+
+// The board position under screen point s once that grid is the calibration (it is affine).
+Point RawAt(Point s) {
+  const Point t0 = TargetCentre(0), t4 = TargetCentre(4);
+  return {1000.0 + 5000 * (s.x - t0.x) / (t4.x - t0.x), 4000.0 + 6000 * (s.y - t0.y) / (t4.y - t0.y)};
+}
 
 enum class Mark { None, Red, Grey, Green };
 
@@ -122,6 +131,29 @@ TEST_F(OrientTool, NinePointsAreStoredAndMoveThePointer) {
     if (HasFatalFailure()) return;
     if (g == 2) rig.KeepShot("orient-three-taken");
   }
+  // The check: once the server has left calibration mode (it puts the pointer on the last target
+  // with the new record), the pen clicks like a mouse. Each check target is touched 15 px to its right.
+  ASSERT_NE(std::string::npos, tool->WaitFor("check: 4 targets", 30000)) << tool->Output();
+  ASSERT_TRUE(WaitUntil([&] { return PointerNear(rig, TargetCentre(8)); }, 30000))
+      << rig.Server().Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  rig.KeepShot("orient-check");
+  const Point checks[] = {{518.4, 291.6}, {518.4, 788.4}, {1401.6, 291.6}, {1401.6, 788.4}};
+  for (int k = 0; k < 4; ++k) {
+    const Point raw = RawAt({checks[k].x + 15, checks[k].y});
+    rig.Touch(static_cast<int>(raw.x), static_cast<int>(raw.y), kTargetReports);
+    ASSERT_TRUE(WaitUntil([&] { return tool->Count("check click") == k + 1; }, 30000)) << tool->Output();
+  }
+  ASSERT_NE(std::string::npos, tool->WaitFor("check: average", 30000)) << tool->Output();
+  double average = -1, worst = -1;
+  const std::string out = tool->Output();
+  sscanf(out.c_str() + out.find("check: average"), "check: average %lf px, worst %lf px", &average, &worst);
+  EXPECT_NEAR(average, 15, 2) << out;
+  EXPECT_NEAR(worst, 15, 2) << out;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  rig.KeepShot("orient-check-result");
+  // "Done" is the first button of a small error and has the focus.
+  rig.Keys(rig.WaitForWindows(tool->Pid()), "Return");
   EXPECT_EQ(0, tool->Wait(30000)) << tool->Output();
 
   ASSERT_TRUE(WaitUntil([&] { return rig.Tree().Get("ZynBoardWorkETPD", "coordinate", "dotNum") == "9"; },
@@ -133,14 +165,35 @@ TEST_F(OrientTool, NinePointsAreStoredAndMoveThePointer) {
     EXPECT_DOUBLE_EQ(RawFor(g).y, stored.y) << "dot" << g;
   }
 
-  // The server puts the pointer on the last target with the new record once the run is over;
-  // a touch after that at dot4's board position lands on the centre target.
-  ASSERT_TRUE(WaitUntil([&] { return PointerNear(rig, TargetCentre(8)); }, 30000))
-      << rig.Server().Output();
+  // With the new record in force a touch at dot4's board position lands on the centre target.
   const Point centre = RawFor(4);
   rig.Touch(static_cast<int>(centre.x), static_cast<int>(centre.y), 3);
   EXPECT_TRUE(WaitUntil([&] { return PointerNear(rig, TargetCentre(4)); }, 30000))
       << QueryPointer(rig.Display()).x << "," << QueryPointer(rig.Display()).y;
+}
+
+TEST_F(OrientTool, AMisclickIsNotTakenAndTheRunStillStoresTheRightPoints) {
+  StartCalibration();
+  for (int g = 0; g < 4; ++g) TakeTarget(g);
+  if (HasFatalFailure()) return;
+  // Target 4 is due; the pen lands on target 3 again.
+  rig.Touch(static_cast<int>(RawFor(3).x), static_cast<int>(RawFor(3).y), kTargetReports);
+  ASSERT_NE(std::string::npos, tool->WaitFor("target 4: touch not taken", 30000)) << tool->Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  rig.KeepShot("orient-rejected");
+  EXPECT_TRUE(ShowsMarks(rig, 4, 2000)) << "the target moved on";
+  for (int g = 4; g < 9; ++g) TakeTarget(g);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(std::string::npos, tool->WaitFor("check: 4 targets", 30000)) << tool->Output();
+  ASSERT_TRUE(WaitUntil([&] { return rig.Tree().Get("ZynBoardWorkETPD", "coordinate", "dotNum") == "9"; },
+                        30000));
+  for (int g = 0; g < 9; ++g) {
+    const Point stored = ParsePair(rig.Tree().Get("ZynBoardWorkETPD", "coordinate", "dot" + std::to_string(g)));
+    EXPECT_DOUBLE_EQ(RawFor(g).x, stored.x) << "dot" << g;
+    EXPECT_DOUBLE_EQ(RawFor(g).y, stored.y) << "dot" << g;
+  }
+  rig.Keys(rig.WaitForWindows(tool->Pid()), "Escape");
+  EXPECT_NE(-1, tool->Wait(30000));
 }
 
 TEST_F(OrientTool, EscapeAfterTwoPointsKeepsTheOldCalibration) {

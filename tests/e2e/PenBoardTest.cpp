@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -102,6 +106,7 @@ class PenBoard : public ::testing::Test {
     auto env = tree.Env();
     env["DISPLAY"] = x.Display();
     env["BOARD_SIM_SOCKET"] = SimSocket();
+    if (!extraBoards.empty()) env["BOARD_DRIVER_BOARDS"] = extraBoards;
     return env;
   }
 
@@ -189,6 +194,7 @@ class PenBoard : public ::testing::Test {
   }
 
   int m_nSentinels = 0;
+  std::string extraBoards;  // a board catalogue file for BOARD_DRIVER_BOARDS, if any
   Xvfb x{kWidth, kHeight};
   InstallTree tree;
   int port = 0;
@@ -409,6 +415,134 @@ TEST_F(PenBoard, DualModeSendsTheSecondPenToTheApplication) {
   // The first pen still drives the system pointer, and is the first thing it saw.
   ExpectStrokeFirst(mark);
 }
+
+// A loopback port that listens but never accepts: its accept queue is full, so a new
+// connection's handshake is never answered. Holds the sockets that fill it.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(m_Fd, 0);
+    socklen_t len = sizeof addr;
+    getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_Port = ntohs(addr.sin_port);
+    for (int i = 0; i < 16 && !m_bFull; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      m_Fill.push_back(fd);
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      pollfd p{fd, POLLOUT, 0};
+      m_bFull = poll(&p, 1, 200) == 0;
+    }
+  }
+  ~UnansweredPort() {
+    for (int fd : m_Fill) close(fd);
+    close(m_Fd);
+  }
+  int Port() const { return m_Port; }
+  bool Full() const { return m_bFull; }
+
+ private:
+  int m_Fd = -1;
+  int m_Port = 0;
+  bool m_bFull = false;
+  std::vector<int> m_Fill;
+};
+
+// A burst of "StartDual" datagrams aimed at a port that never accepts: the pen keeps moving the
+// pointer at once (the connects neither hold the main loop nor the report lock).
+TEST_F(PenBoard, StartDualBurstAtAnUnansweredPortLeavesThePenMoving) {
+  WriteRecord(kRecord);
+  StartWithBoardSim();
+  Plug("hid");
+  UnansweredPort port;
+  ASSERT_TRUE(port.Full());
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(port.Port())));
+  size_t mark = pointer->Mark();
+  // Each point of a stroke reaches the pointer at once (a connect used to wait up to 1 s).
+  for (const Raw& r : kStroke) {
+    const auto start = std::chrono::steady_clock::now();
+    Send(Touch(r));
+    const Pixel want = Expected(r);
+    ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 15000, mark), 0) << Diagnostics(mark);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 0.6) << want << "\n" << Diagnostics(mark);
+  }
+  Send(Lift(kStroke.back()));
+  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
+}
+
+// An ET board (style 0) reports 12-bit positions, six bits per byte, with its own status codes.
+std::vector<uint8_t> EtReport(uint8_t status, int x, int y) {
+  std::vector<uint8_t> r = {0xEE, 0, status, static_cast<uint8_t>((x >> 6) & 0x3F),
+                            static_cast<uint8_t>(x & 0x3F), static_cast<uint8_t>((y >> 6) & 0x3F),
+                            static_cast<uint8_t>(y & 0x3F), 0};
+  for (int i = 0; i < 7; ++i) r[7] ^= r[i];
+  return r;
+}
+
+// An ET board shares the ETPD boards' configuration section and so its calibration record: the
+// shipped one, or one an ETPD board stored in a calibration run. Neither is in the ET board's
+// 12-bit range, so it maps its own range onto the whole screen (rather than a quarter of it).
+class EtBoardWithTheSectionsRecord : public PenBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EtBoardWithTheSectionsRecord, ReachesTheWholeScreen) {
+  const bool etpdRun = GetParam();
+  extraBoards = tree.Home() + "/et-board.xml";
+  {
+    FILE* f = fopen(extraBoards.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("<boards><board vendor=\"4242\" product=\"00E0\" kind=\"hid\" style=\"0\" "
+          "name=\"ET board\"/></boards>\n",
+          f);
+    fclose(f);
+  }
+  StartWithBoardSim();
+  if (etpdRun) {
+    // An ETPD board's 4-point run over the control channel stores a 14-bit record.
+    Plug("hid");
+    ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "Orient", "4"});
+    ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
+    size_t seen = 0;
+    for (const Raw& target : kRecord) {
+      for (int i = 0; i < 19; ++i) Send(Touch(target));
+      Send(Lift(target));
+      seen = tool.WaitFor("advise 4\n", 10000, seen);
+      ASSERT_NE(std::string::npos, seen) << tool.Output() << Diagnostics();
+    }
+    tool.Stop();
+    for (int i = 0; i < 100 && tree.Get(kStyle, "coordinate", "dot3") != Pair(kRecord[3]); ++i)
+      usleep(50000);
+    ASSERT_EQ(Pair(kRecord[3]), tree.Get(kStyle, "coordinate", "dot3")) << Diagnostics();
+    usleep(1500000);  // the end of the run
+    ASSERT_TRUE(sim->SendLine("unplug"));
+    ASSERT_TRUE(app->WaitFor(kDisConnect, 10000)) << Diagnostics();
+  }
+  ASSERT_TRUE(sim->SendLine("plug hid 4242:00E0"));
+  ASSERT_TRUE(app->WaitFor("#Zyn@Connect@StyleET", 15000)) << Diagnostics();
+  usleep(300000);
+  // Taps: the press lands where the board's own range puts the point on the screen.
+  const Raw taps[] = {{4095, 4095}, {1000, 3000}, {3500, 500}, {0, 0}};
+  for (const Raw& t : taps) {
+    size_t mark = pointer->Mark();
+    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x51, t.x, t.y))));
+    usleep(30000);
+    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x61, t.x, t.y))));
+    const Pixel want = {RoundPixel(t.x * (kWidth - 1) / 4095.0),
+                        RoundPixel(t.y * (kHeight - 1) / 4095.0)};
+    EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 5000, mark), 0)
+        << "raw " << t.x << "," << t.y << " expected at " << want << "\n" << Diagnostics(mark);
+    ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
+  }
+  EXPECT_NE(std::string::npos, server->Output().find("belong to another board")) << Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedAndEtpdRun, EtBoardWithTheSectionsRecord, ::testing::Bool());
 
 // A calibration run started over the control channel collects one trimmed average per target,
 // stores them, and the conversion uses them from then on.

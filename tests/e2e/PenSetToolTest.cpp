@@ -92,6 +92,22 @@ TEST_F(PenSetTool, NoKeepsTheFileAndTheDialog) {
   EXPECT_EQ(0, rig.Server().Count("StartAdvise")) << rig.Server().Output();
 }
 
+TEST(PenSetToolStyle, NoBoardIsToldAsNoBoard) {
+  // A server without a board clears the running style: "not needed" would be wrong.
+  ToolRig rig;
+  ASSERT_TRUE(rig.Ok());
+  ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
+  ASSERT_TRUE(rig.Tree().Set("Global", "CurrentRun", "TYPE", ""));
+  auto tool = rig.StartTool(PENSET_TOOL_BIN);
+  const std::string box = rig.WaitForWindows(tool->Pid());
+  ASSERT_FALSE(box.empty()) << tool->Output();
+  rig.KeepShot("penset-no-board");
+  EXPECT_EQ("警告", rig.WindowName(box));  // the warning, not the dialog or "Message"
+  rig.Keys(box, "Return");
+  EXPECT_NE(-1, tool->Wait(30000)) << tool->Output();
+  EXPECT_EQ(std::string::npos, rig.Server().Output().find("StartAdvise")) << rig.Server().Output();
+}
+
 TEST(PenSetToolStyle, BoardWithoutPenButtonsIsTold) {
   // The tool asks the server first, then reads the running style: a server without a board and
   // a style name written by hand.

@@ -7,30 +7,11 @@
 
 #include "ChildProcess.h"
 #include "InstallTree.h"
+#include "ListeningSockets.h"
 #include "Sockets.h"
 #include "Xvfb.h"
 
 namespace {
-
-// Local addresses (hex "ADDR:PORT" as in /proc/net/tcp) of the sockets listening on `port`.
-std::vector<std::string> ListeningOn(int port) {
-  std::vector<std::string> found;
-  char want[8];
-  snprintf(want, sizeof want, "%04X", port);
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state == "0A" && local.size() > 5 && local.substr(local.size() - 4) == want)
-        found.push_back(local);
-    }
-  }
-  return found;
-}
 
 std::map<std::string, std::string> ServerEnv(const InstallTree& tree, const Xvfb& x) {
   auto env = tree.Env();
@@ -51,10 +32,10 @@ TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
   std::vector<std::string> listening;
   for (int i = 0; i < 100 && listening.empty(); ++i) {
     usleep(50000);
-    listening = ListeningOn(port);
+    listening = TcpListenersOn(port);
   }
   ASSERT_EQ(1u, listening.size()) << first.Output();
-  EXPECT_EQ("0100007F:" + std::string(listening[0].substr(9)), listening[0]);  // 127.0.0.1
+  EXPECT_EQ(LoopbackListener(port), listening[0]);
 
   ChildProcess second({BOARD_SERVER_BIN}, ServerEnv(tree, x));
   ASSERT_NE(std::string::npos, second.WaitFor("ZynBoardEP", 10000)) << second.Output();
@@ -70,7 +51,7 @@ TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
 
   // The first one is untouched: still running, still the only listener.
   EXPECT_TRUE(first.Running());
-  EXPECT_EQ(1u, ListeningOn(port).size());
+  EXPECT_EQ(1u, TcpListenersOn(port).size());
   EXPECT_EQ(0, first.Stop());
 }
 

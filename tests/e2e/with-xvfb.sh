@@ -6,7 +6,9 @@ size=1920x1080
 if [ "${1:-}" = "-s" ]; then size=$2; shift 2; fi
 fifo=$(mktemp -u /tmp/xvfb-fd.XXXXXX)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac 3>"$fifo" >/dev/null 2>&1 &
+# -noreset: a client that probes the display (connect, disconnect) while it is the only one
+# would otherwise reset the server under its own next connection.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -ac -noreset 3>"$fifo" >/dev/null 2>&1 &
 xpid=$!
 read -r -t 20 disp <"$fifo"
 rm -f "$fifo"

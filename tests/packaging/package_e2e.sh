@@ -81,8 +81,8 @@ deb=$(ls "$work"/pkg/${pkg}_*.deb 2>/dev/null | head -n 1)
 [ -f "$deb" ] || fail "no .deb made"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ {print $6}' | sort >"$work/bin"
-printf '%s\n' ./usr/bin/board-server ./usr/bin/orient-tool ./usr/bin/penset-tool \
-  ./usr/bin/sidekey-tool >"$work/bin.want"
+printf '%s\n' ./usr/bin/board-server ./usr/bin/board-sim ./usr/bin/orient-tool \
+  ./usr/bin/penset-tool ./usr/bin/sidekey-tool >"$work/bin.want"
 diff "$work/bin.want" "$work/bin" >/dev/null || fail "programs on the PATH: $(tr '\n' ' ' <"$work/bin")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libxtst6 libx11-6 libc6; do
@@ -97,8 +97,17 @@ installed=1
 dpkg_run -i "$deb" >"$work/dpkg.out" || fail "dpkg -i failed: $(cat "$work/dpkg.out")"
 
 log "checking the installed files"
-for p in board-server orient-tool penset-tool sidekey-tool; do
+for p in board-server orient-tool penset-tool sidekey-tool board-sim; do
   [ "$(command -v $p)" = /usr/bin/$p ] || fail "$p is not on the PATH"
+  [ "$(man -w "$p" 2>&1)" = /usr/share/man/man1/$p.1.gz ] || fail "man -w $p: $(man -w "$p" 2>&1)"
+done
+for f in changelog.gz copyright; do
+  [ -s /usr/share/doc/$pkg/$f ] || fail "/usr/share/doc/$pkg/$f missing"
+done
+# The page an administrator reads, rendered as man shows it.
+page=$(MANPAGER=cat MANWIDTH=100 man board-server 2>&1)
+for section in OPTIONS ENVIRONMENT FILES "CONTROL CHANNEL" "LOCAL LINK" LOGS "EXIT STATUS"; do
+  grep -q "^$section" <<<"$page" || fail "man board-server has no $section section: $page"
 done
 for f in Res/Orient.png Res/Logo.bmp Res/orient_res/S4.bmp Res/ETPanSet.png Res/Sidekey.ico \
     "Res/penset_res/Save.bmp" LANG/en_US/BoardDriver.mo LANG/en_US/en_US/BoardDriver.mo; do
@@ -172,7 +181,10 @@ fi
 # ---------------------------------------------------------------------------------------------
 log "starting Xvfb and the simulated board"
 mkfifo "$work/xfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/xfd" >/dev/null 2>&1 &
+# -noreset: board-server probes the display (opens and closes a connection) just before the
+# toolkit connects; with no other client that close makes Xvfb reset, and a connection made
+# during the reset fails ("Unable to initialize GTK+", about one start in ten).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac -noreset 3>"$work/xfd" >/dev/null 2>&1 &
 xpid=$!
 read -r -t 20 disp <"$work/xfd" || fail "Xvfb did not start"
 export DISPLAY=:$disp

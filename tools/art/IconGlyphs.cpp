@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "Palette.h"
+
 namespace art {
 
 namespace {
@@ -73,7 +75,7 @@ void DrawColourPen(CGlyphPainter& g, Rgb ink) {
   DrawPenBody(g);
   // A white rim keeps the ink visible on every tile, the blue one included.
   g.Cut(Circle(23.5, 23.5, 6.2));
-  g.Paint(Circle(23.5, 23.5, 5.2), {0xff, 0xff, 0xff});
+  g.Paint(Circle(23.5, 23.5, 5.2), palette::kWhite);
   g.Paint(Circle(23.5, 23.5, 4.1), ink);
 }
 
@@ -146,10 +148,10 @@ const std::map<std::string, std::function<void(CGlyphPainter&)>>& Table() {
       {"NextPage", [](CGlyphPainter& g) { DrawArrow(g, false); }},
       {"Mouse", DrawMouse},
       {"Pen", DrawPenBody},
-      {"BlackPen", [](CGlyphPainter& g) { DrawColourPen(g, {0x22, 0x25, 0x2b}); }},
-      {"RedPen", [](CGlyphPainter& g) { DrawColourPen(g, {0xe0, 0x3c, 0x3c}); }},
-      {"BluePen", [](CGlyphPainter& g) { DrawColourPen(g, {0x1e, 0x7b, 0xf0}); }},
-      {"GreenPen", [](CGlyphPainter& g) { DrawColourPen(g, {0x2e, 0xa8, 0x4e}); }},
+      {"BlackPen", [](CGlyphPainter& g) { DrawColourPen(g, palette::kInk); }},
+      {"RedPen", [](CGlyphPainter& g) { DrawColourPen(g, palette::kRed); }},
+      {"BluePen", [](CGlyphPainter& g) { DrawColourPen(g, palette::kPenBlue); }},
+      {"GreenPen", [](CGlyphPainter& g) { DrawColourPen(g, palette::kGreen); }},
       {"Eraser", DrawEraser},
       {"UserDefine1", [](CGlyphPainter& g) { DrawUser(g, 1); }},
       {"UserDefine2", [](CGlyphPainter& g) { DrawUser(g, 2); }},

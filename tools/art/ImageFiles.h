@@ -1,26 +1,22 @@
-// Writers for the picture formats the tools load: 24-bit BMP, RGBA PNG and XPM.
-// Self-contained (no image library), so pictures can be made on a build machine without a display.
+// Writing a drawn canvas to a picture file through the toolkit's image classes (PNG with alpha,
+// BMP composed over a background, XPM with a transparent colour).
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Raster.h"
 
+class wxImage;
+
 namespace art {
 
-// BMP without alpha: the picture composed over the background colour.
-std::vector<uint8_t> EncodeBmp(const CRaster& raster, Rgb background);
-// PNG, 8-bit RGBA, uncompressed deflate blocks.
-std::vector<uint8_t> EncodePng(const CRaster& raster);
-// PNG from packed RGB pixels (row by row), fully opaque; used for screenshots.
-std::vector<uint8_t> EncodePngRgb(int width, int height, const std::vector<uint8_t>& rgb);
-// XPM text; pixels less than half covered become the transparent colour "None".
-std::string EncodeXpm(const CRaster& raster, const std::string& name);
+enum class ArtFormat { Bmp, Png, Xpm };
 
-// Creates the parent folders and writes the bytes; false on any failure.
-bool WriteFile(const std::string& path, const std::string& bytes);
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// RGB composed over `background`; with alpha when withAlpha.
+wxImage ToImage(const CRaster& raster, Rgb background, bool withAlpha);
+
+// Creates the parent folders and writes the picture; false on any failure. Pixels less than half
+// covered become transparent in XPM; BMP has no transparency, they show `background`.
+bool SavePicture(const CRaster& raster, const std::string& path, ArtFormat format, Rgb background);
 
 }  // namespace art

@@ -12,6 +12,8 @@
 
 #include "ConfigXML.h"
 #include "ControlClient.h"
+#include "ControlMessages.h"
+#include "OrientAdvise.h"
 #include "InstallPaths.h"
 #include "Log.h"
 #include "OrientDialog.h"
@@ -51,10 +53,11 @@ bool OrientApp::OnInit() {
   }
 
   ClientHandlers handlers;
-  handlers.onAdvise = [this](const std::string&) { OnAdvise(); };
+  handlers.onAdviseData = [this](const std::string&, const std::string& data) { OnAdvise(data); };
   handlers.onDisconnect = [this] { OnServerGone(); };
   if (!ConnectToServer("Orient", m_pClient, handlers)) {
-    wxMessageBox(_(L"没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n请先开启ZynBoardEPD服务!"),
+    wxMessageBox(toolsupport::ConnectFailureText(
+                     m_pClient.get(), _(L"没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n请先开启ZynBoardEPD服务!")),
                  _(L"警告"), wxOK | wxICON_ERROR);
     return false;
   }
@@ -65,7 +68,10 @@ bool OrientApp::OnInit() {
     config.GetString("Global", "CurrentRun", "TYPE", m_StyleName);
   }
 
-  m_pDialog = new OrientDialog(m_StyleName, m_pClient.get());
+  std::vector<monitors::Monitor> monitorList;
+  monitors::Rect wholeScreen;
+  monitors::ListDefault(monitorList, wholeScreen);
+  m_pDialog = new OrientDialog(m_StyleName, m_pClient.get(), monitorList, wholeScreen);
   m_pDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == m_pDialog) m_pDialog = nullptr;
     e.Skip();
@@ -93,9 +99,15 @@ int OrientApp::FilterEvent(wxEvent& event) {
   return Event_Skip;
 }
 
-void OrientApp::OnAdvise() {
+void OrientApp::OnAdvise(const std::string& data) {
   // Before OK there are no targets to advance.
-  if (m_pDialog && m_pDialog->Window()) m_pDialog->Window()->Panel()->ChangeImage();
+  if (!m_pDialog || !m_pDialog->Window()) return;
+  OrientPanel* panel = m_pDialog->Window()->Panel();
+  zlog::Out("advise %s\n", data.c_str());
+  if (data == kRejectedAdvise)
+    panel->RejectTouch();
+  else
+    panel->ChangeImage();
 }
 
 void OrientApp::OnServerGone() {

@@ -25,7 +25,7 @@ class OrientApp : public wxApp {
 
  private:
   void SetUpLocale();
-  void OnAdvise();
+  void OnAdvise(const std::string& data);
   void OnServerGone();
 
   std::unique_ptr<wxLocale> m_pLocale;

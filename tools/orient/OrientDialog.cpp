@@ -8,11 +8,23 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/choice.h>
+
+#include <algorithm>
+
+#include <wx/msgdlg.h>
 
 #include "AboutDialog.h"
+#include "ConfigXML.h"
+#include "ControlMessages.h"
+#include "InstallPaths.h"
+#include "MyClient.h"
+#include "ToolSupport.h"
 #include "ControlClient.h"
 #include "Log.h"
 #include "OrientLayout.h"
+#include "OrientPanel.h"
 #include "OrientWin.h"
 
 namespace {
@@ -29,10 +41,17 @@ wxBitmap LoadPreview(const char* file) {
 
 }  // namespace
 
-OrientDialog::OrientDialog(const std::string& styleName, MyClient* client)
+OrientDialog::OrientDialog(const std::string& styleName, MyClient* client,
+                           std::vector<monitors::Monitor> monitorList, monitors::Rect wholeScreen)
     : wxDialog(nullptr, wxID_ANY, _(L"Tavix ET PS Drivers"), wxDefaultPosition, wxSize(350, 220),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX),
-      m_pClient(client) {
+      m_pClient(client),
+      m_Monitors(monitors::Offered(monitorList)),
+      m_WholeScreen(wholeScreen) {
+  {
+    CConfigXML config;
+    if (config.Open(paths::ConfigFile())) m_Saved = monitors::ReadChoice(config);
+  }
   wxIcon icon;
   if (wxFileExists("Res/Orient.png") && icon.LoadFile("Res/Orient.png", wxBITMAP_TYPE_PNG))
     SetIcon(icon);
@@ -67,6 +86,18 @@ OrientDialog::OrientDialog(const std::string& styleName, MyClient* client)
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(box, 1, wxEXPAND | wxALL, 8);
+  if (m_Monitors.size() > 1) {
+    // Several monitors: which one is the board on?
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, TR("白板所在的显示器:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_pMonitor = new wxChoice(this, wxID_ANY);
+    for (const monitors::Monitor& m : m_Monitors)
+      m_pMonitor->Append(wxString::Format("%s (%d x %d, %d,%d)", wxString::FromUTF8(m.name), m.rect.width,
+                                          m.rect.height, m.rect.x, m.rect.y));
+    m_pMonitor->SetSelection(std::max(0, monitors::DefaultIndex(m_Monitors, m_Saved.name)));
+    row->Add(m_pMonitor, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  }
   top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   SetSizer(top);
   SetMinSize(wxSize(350, 220));
@@ -99,14 +130,72 @@ void OrientDialog::OnAbout(wxCommandEvent&) {
   about->Destroy();
 }
 
+monitors::Rect OrientDialog::TargetArea() const {
+  if (m_pMonitor && m_pMonitor->GetSelection() >= 0)
+    return m_Monitors[static_cast<std::size_t>(m_pMonitor->GetSelection())].rect;
+  // One monitor: where the saved choice puts the board now (the whole screen unless it names
+  // this monitor), the same rule board-server follows.
+  return monitors::Resolve(m_Saved, m_Monitors, m_WholeScreen).rect;
+}
+
+bool OrientDialog::SaveMonitor() {
+  if (!m_pMonitor || m_pMonitor->GetSelection() < 0) return true;
+  const monitors::Monitor& m = m_Monitors[static_cast<std::size_t>(m_pMonitor->GetSelection())];
+  const monitors::Choice choice{m.name, m.rect};
+  CConfigXML config;
+  if (config.Open(paths::ConfigFile()) && monitors::WriteChoice(config, choice) && config.Save()) {
+    m_Saved = choice;
+    return true;
+  }
+  zlog::Error("Orient: the monitor choice was not saved");
+  m_LastRefusal = toolsupport::SaveFailedText();
+  if (!m_bQuietRefusal) wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  return false;
+}
+
 void OrientDialog::StartCalibration() {
+  // The server reads the monitor when it builds the new calibration at the end of the run.
+  if (!SaveMonitor()) return;
   Hide();
-  RequestCount(m_pClient, true, m_PointCount);
-  m_pWin = new OrientWin(this, m_PointCount);
-  m_pWin->Centre();
+  if (m_pClient && !RequestCount(m_pClient, true, m_PointCount)) {
+    RunRefused();
+    return;
+  }
+  const monitors::Rect area = TargetArea();
+  m_pWin = new OrientWin(this, m_PointCount,
+                         area.Empty() ? wxRect() : wxRect(area.x, area.y, area.width, area.height));
+  m_pWin->Panel()->SetOnRedo([this] { return Redo(); });
   wxTheApp->SetTopWindow(m_pWin);
-  m_pWin->ShowFullScreen(true, wxFULLSCREEN_ALL);
-  m_pWin->Show();
+  m_pWin->ShowOnArea();
+}
+
+bool OrientDialog::Redo() {
+  if (!m_pClient || RequestCount(m_pClient, true, m_PointCount)) return true;
+  const bool noBoard = m_pClient->LastResult() == MyConnection::Result::Refused;
+  m_LastRefusal = noBoard ? TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次开始校准.")
+                          : toolsupport::NoAnswerText(m_pClient);
+  if (!m_bQuietRefusal) wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE);
+  Destroy();
+  return false;
+}
+
+void OrientDialog::RunRefused() {
+  // No full-screen targets: a teacher at the board could not leave them without a keyboard.
+  zlog::Message("Orient: the server did not start the run");
+  if (m_pClient->LastResult() == MyConnection::Result::Refused) {
+    m_LastRefusal = TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次开始校准.");
+    if (m_bQuietRefusal) {
+      Show();
+      return;
+    }
+    wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_WARNING | wxCENTRE, this);
+    Show();
+    return;
+  }
+  m_LastRefusal = toolsupport::NoAnswerText(m_pClient);
+  if (!m_bQuietRefusal)
+    wxMessageBox(m_LastRefusal, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  Destroy();
 }
 
 void OrientDialog::OnOk(wxCommandEvent&) { StartCalibration(); }

@@ -86,3 +86,27 @@ const char* MarkFile(Mark m) {
 }
 
 }  // namespace orient
+
+namespace orient {
+
+TextBand TextBandFor(int points, int areaWidth, int areaHeight) {
+  const std::vector<Centre> c = TargetCentres(points, areaWidth, areaHeight);
+  const Grid g = GridFor(points);
+  // Column-major order: index 0 is row 0, index 1 is row 1 of the first column.
+  const double top = c[0].y;
+  const double next = g.rows > 1 ? c[1].y : areaHeight;
+  const int ring = RingRadius(points, areaWidth, areaHeight);
+  return {static_cast<int>((top + next) / 2), static_cast<int>(next - top) - 2 * ring};
+}
+
+int RingRadius(int points, int areaWidth, int areaHeight) {
+  const Grid g = GridFor(points);
+  const double dx = areaWidth * 0.92 / (g.columns - 1);
+  const double dy = areaHeight * 0.92 / (g.rows - 1);
+  const double gap = dx < dy ? dx : dy;
+  const double wanted = areaHeight / 18.0;  // 60 px on a 1080-line screen
+  const double most = gap / 4;
+  return static_cast<int>(wanted < most ? wanted : most);
+}
+
+}  // namespace orient

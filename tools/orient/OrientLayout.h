@@ -52,3 +52,19 @@ Mark MarkFor(int index, int highlighted);
 const char* MarkFile(Mark m);  // file under "Res/orient_res/"
 
 }  // namespace orient
+
+namespace orient {
+
+// Where the target screen writes what to do: a band centred between the first two rows of
+// targets (free of targets in every layout), horizontally centred.
+struct TextBand {
+  int centreY;
+  int height;
+};
+TextBand TextBandFor(int points, int areaWidth, int areaHeight);
+
+// Radius of the ring drawn around the target to touch: large enough to find on a projected board
+// from across the room, small enough not to reach the neighbouring targets.
+int RingRadius(int points, int areaWidth, int areaHeight);
+
+}  // namespace orient

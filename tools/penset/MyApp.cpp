@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 
 #include "ControlClient.h"
+#include "ControlMessages.h"
 #include "InstallPaths.h"
 #include "Log.h"
 #include "MyDialog.h"
@@ -39,12 +40,19 @@ bool MyApp::OnInit() {
   const bool connected = ConnectToServer("PENSET", client, handlers);
   m_pDialog->SetClient(std::move(client), connected);
   if (!connected) {
-    wxMessageBox(TR("没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n请先开启ZynBoardEPD服务!"), TR("警告"),
-                 wxOK | wxICON_ERROR);
+    wxMessageBox(toolsupport::ConnectFailureText(
+                     m_pDialog->Client(), TR("没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n请先开启ZynBoardEPD服务!")),
+                 TR("警告"), wxOK | wxICON_ERROR);
     m_pDialog->Destroy();
     return false;
   }
 
+  if (m_Style.empty()) {
+    // board-server clears the running style when its board goes: nothing to set up for.
+    wxMessageBox(TR("没有连接白板.\n请连接白板, 然后再设置笔按键."), TR("警告"), wxOK | wxICON_WARNING | wxCENTRE);
+    m_pDialog->Destroy();
+    return false;
+  }
   if (!penset::HasPenButtons(m_Style)) {
     wxMessageBox(TR("不需要进行笔按键设置"), "Message", wxOK | wxCENTRE);
     m_pDialog->Destroy();

@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "InstallPaths.h"
+#include "ControlMessages.h"
 #include "Log.h"
 #include "MyClient.h"
 #include "ToolSupport.h"
@@ -148,8 +149,13 @@ void MyDialog::OnBack(wxCommandEvent& event) { m_Values.back = event.GetSelectio
 void MyDialog::OnOk(wxCommandEvent&) {
   if (!ConfirmSave()) return;
   // The file first: the server reads it when the start-advise arrives.
-  if (!penset::Save(paths::ConfigFile(), m_Style, m_Values))
+  if (!penset::Save(paths::ConfigFile(), m_Style, m_Values)) {
     zlog::Error("pen-tray setting not saved (section %s)", m_Style.c_str());
+    // The dialog stays: the user was told and may try again or cancel.
+    m_LastMessage = toolsupport::SaveFailedText();
+    if (!m_bQuiet) wxMessageBox(m_LastMessage, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE, this);
+    return;
+  }
   if (m_bConnected && m_pClient && m_pClient->IsConnected()) m_pClient->StartAdvise("PENSET");
   Destroy();
 }

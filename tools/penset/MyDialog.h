@@ -34,6 +34,10 @@ class MyDialog : public wxDialog {
   void OnServerGone();
 
   const PenSetValues& Values() const { return m_Values; }
+  MyClient* Client() const { return m_pClient.get(); }
+  // Tests: messages are only recorded, not shown in modal boxes.
+  void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+  const wxString& LastMessage() const { return m_LastMessage; }
 
  protected:
   // The Yes/No question before saving; tests answer it themselves.
@@ -56,6 +60,8 @@ class MyDialog : public wxDialog {
   PenSetValues m_Values;  // m_IsDefault, m_Front, m_Back
   std::unique_ptr<MyClient> m_pClient;
   bool m_bConnected = false;
+  bool m_bQuiet = false;
+  wxString m_LastMessage;
   wxRadioButton* m_pDefault = nullptr;
   wxRadioButton* m_pCustom = nullptr;
   wxBitmapComboBox* m_pFront = nullptr;

@@ -11,9 +11,12 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "ControlClient.h"
+#include "ControlMessages.h"
+#include "MyClient.h"
 #include "InstallPaths.h"
 #include "Log.h"
 #include "SideKeyPanel.h"
@@ -113,16 +116,25 @@ void MainDialog::Notify() {
   RequestCount(m_pClient, false, -1);
 }
 
-void MainDialog::SaveAndNotify() {
-  if (m_Current.enable == m_Read.enable && m_Current.penKey == m_Read.penKey) return;
-  if (!sidekey::SaveFlags(paths::ConfigFile(), m_Style, m_Current))
+bool MainDialog::SaveAndNotify() {
+  if (m_Current.enable == m_Read.enable && m_Current.penKey == m_Read.penKey) return true;
+  if (!sidekey::SaveFlags(paths::ConfigFile(), m_Style, m_Current)) {
     zlog::Error("side-key flags not saved (section %s)", m_Style.c_str());
+    Tell(toolsupport::SaveFailedText());
+    return false;
+  }
   Notify();
+  return true;
+}
+
+void MainDialog::Tell(const wxString& text) {
+  m_LastMessage = text;
+  if (!m_bQuiet) wxMessageBox(text, TR("警告"), wxOK | wxICON_ERROR | wxCENTRE, this);
 }
 
 void MainDialog::OnOk(wxCommandEvent&) {
-  SaveAndNotify();
-  Destroy();
+  // A failed save keeps the dialog open: the user was told, and may try again or cancel.
+  if (SaveAndNotify()) Destroy();
 }
 
 void MainDialog::OnCancel(wxCommandEvent&) { Destroy(); }
@@ -132,12 +144,24 @@ void MainDialog::OnClose(wxCloseEvent&) { Destroy(); }
 void MainDialog::OnSetup(wxCommandEvent&) {
   if (m_pWin) return;
   if (m_Current.enable != m_Read.enable) {
-    if (!sidekey::SaveEnable(paths::ConfigFile(), m_Style, m_Current.enable))
+    if (!sidekey::SaveEnable(paths::ConfigFile(), m_Style, m_Current.enable)) {
       zlog::Error("side-key switch not saved (section %s)", m_Style.c_str());
+      Tell(toolsupport::SaveFailedText());
+      return;
+    }
     Notify();
   }
+  if (m_pClient && !RequestCount(m_pClient, true, m_nKeyCount)) {
+    // No full-screen learning window: a teacher at the board could not leave it.
+    if (m_pClient->LastResult() == MyConnection::Result::Refused) {
+      Tell(TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次设置."));
+    } else {
+      Tell(toolsupport::NoAnswerText(m_pClient));
+      Destroy();
+    }
+    return;
+  }
   Hide();
-  RequestCount(m_pClient, true, m_nKeyCount);
   m_pWin = new SideKeyWin(this, m_nKeyCount);
   m_pWin->Centre();
   m_pWin->Show();
@@ -147,6 +171,7 @@ void MainDialog::OnSetup(wxCommandEvent&) {
 
 void MainDialog::OnAdvise() {
   if (!m_pWin) return;
+  m_pWin->Touched();
   if (!m_pWin->Panel()->Advance()) Destroy();
 }
 

@@ -31,10 +31,14 @@ class MainDialog : public wxDialog {
   // An advise from the server: the next key is taken. Ignored without a learning window.
   void OnAdvise();
   SideKeyWin* LearningWindow() const { return m_pWin; }
+  // Tests: messages are only recorded, not shown in modal boxes.
+  void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+  const wxString& LastMessage() const { return m_LastMessage; }
 
  private:
   void CreateControls();
-  void SaveAndNotify();
+  bool SaveAndNotify();  // false (and the user told) when the file could not be saved
+  void Tell(const wxString& text);
   void Notify();  // start and stop requests with -1: the server reloads the switch
 
   void OnEnable(wxCommandEvent& event);
@@ -54,6 +58,8 @@ class MainDialog : public wxDialog {
   wxCheckBox* m_pEnable = nullptr;
   wxButton* m_pSetup = nullptr;
   SideKeyWin* m_pWin = nullptr;
+  bool m_bQuiet = false;
+  wxString m_LastMessage;
 
   wxDECLARE_EVENT_TABLE();
 };

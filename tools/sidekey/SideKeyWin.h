@@ -1,15 +1,28 @@
-// The full-screen learning window, always on top, holding the key panel.
+// The full-screen learning window, always on top, holding the key panel. A teacher at the board
+// has a pen but no keyboard: a large close button and a minute without a touch also leave it.
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
+class wxButton;
 class SideKeyPanel;
 
 class SideKeyWin : public wxFrame {
  public:
   SideKeyWin(wxWindow* parent, int keyCount);
   SideKeyPanel* Panel() const { return m_pPanel; }
+  wxButton* CloseButton() const { return m_pClose; }
+
+  // A key was taken: the minute starts again.
+  void Touched();
+  void SetIdleLimitMs(int ms);
 
  private:
+  void Leave();
+
   SideKeyPanel* m_pPanel;
+  wxButton* m_pClose = nullptr;
+  wxTimer m_IdleTimer;
+  int m_IdleLimitMs = 60000;
 };

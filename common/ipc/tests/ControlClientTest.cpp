@@ -1,6 +1,13 @@
 // The tools' control-channel client against a hand-written server on another thread.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -108,6 +115,127 @@ TEST_F(ControlClient, RefusedStartIsFalse) {
   ASSERT_TRUE(ConnectToServer("Orient", client));
   EXPECT_FALSE(RequestCount(client.get(), true, 9));
   EXPECT_TRUE(RequestCount(client.get(), false, 9));
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback port whose owner is not a board server: it never accepts (a stuck daemon: the
+// kernel still completes the connect), or it accepts and answers with text of another protocol.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const char* reply) : m_Reply(reply) {
+    m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(m_Fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(m_Fd, 4);
+    getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_Port = ntohs(addr.sin_port);
+    if (m_Reply) {
+      m_Thread = std::thread([this] {
+        const int fd = accept(m_Fd, nullptr, nullptr);
+        if (fd < 0) return;
+        (void)!write(fd, m_Reply, std::strlen(m_Reply));
+        char buf[64];
+        (void)!read(fd, buf, sizeof buf);
+        close(fd);
+      });
+    }
+  }
+  ~OtherProgram() {
+    shutdown(m_Fd, SHUT_RDWR);
+    if (m_Thread.joinable()) m_Thread.join();
+    close(m_Fd);
+  }
+  int Port() const { return m_Port; }
+
+ private:
+  const char* m_Reply;
+  int m_Fd = -1;
+  int m_Port = 0;
+  std::thread m_Thread;
+};
+
+using Result = MyConnection::Result;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+TEST(ControlClientWaits, APortThatDoesNotSpeakTheProtocolFailsWithinTheWait) {
+  struct Case {
+    const char* reply;  // null: never accepts, never answers
+    Result expected;
+  };
+  const Case cases[] = {
+      {nullptr, Result::NoAnswer},
+      {"HTTP/1.0 400 Bad Request\r\n\r\n", Result::NotBoardServer},
+  };
+  for (const Case& c : cases) {
+    OtherProgram other(c.reply);
+    MyClient client(1);
+    const auto start = Clock::now();
+    EXPECT_FALSE(client.Connect(ControlHost(), std::to_string(other.Port()), "Orient"));
+    EXPECT_LT(SecondsSince(start), 2.5) << (c.reply ? c.reply : "silent");
+    EXPECT_EQ(client.LastResult(), c.expected) << (c.reply ? c.reply : "silent");
+    EXPECT_FALSE(client.IsConnected());
+  }
+}
+
+TEST(ControlClientWaits, NothingListeningIsNotRunning) {
+  int port = 0;
+  {
+    FakeIpcServer gone;
+    port = gone.Port();
+  }
+  MyClient client(1);
+  EXPECT_FALSE(client.Connect(ControlHost(), std::to_string(port), "Orient"));
+  EXPECT_EQ(client.LastResult(), Result::NotRunning);
+}
+
+TEST(ControlClientWaits, AStuckServerLetsARequestFailWithinTheWaitAndTheToolIsTold) {
+  FakeIpcServer server;
+  server.IgnoreStarts(true);
+  MyClient client(1);
+  int disconnects = 0;
+  ClientHandlers handlers;
+  handlers.onDisconnect = [&] { ++disconnects; };
+  client.SetHandlers(handlers);
+  ASSERT_TRUE(client.Connect(ControlHost(), std::to_string(server.Port()), "Orient"));
+  const auto start = Clock::now();
+  EXPECT_FALSE(client.StartAdvise("9"));
+  EXPECT_LT(SecondsSince(start), 2.5);
+  EXPECT_EQ(client.LastResult(), Result::NoAnswer);
+  EXPECT_FALSE(client.IsConnected());  // the stream is out of step: no further use
+  EXPECT_TRUE(PumpUntil([&] { return disconnects == 1; }));
+}
+
+TEST(ControlClientWaits, RefusedStartIsToldApartFromNoAnswer) {
+  FakeIpcServer server;
+  server.RefuseStarts(true);
+  MyClient client(1);
+  ASSERT_TRUE(client.Connect(ControlHost(), std::to_string(server.Port()), "Orient"));
+  EXPECT_FALSE(client.StartAdvise("9"));
+  EXPECT_EQ(client.LastResult(), Result::Refused);
+  EXPECT_TRUE(client.IsConnected());
+}
+
+TEST(ControlClientWaits, AdviseDataReachesTheTool) {
+  FakeIpcServer server;
+  MyClient client(1);
+  std::vector<std::string> data;
+  ClientHandlers handlers;
+  handlers.onAdviseData = [&](const std::string&, const std::string& d) { data.push_back(d); };
+  client.SetHandlers(handlers);
+  ASSERT_TRUE(client.Connect(ControlHost(), std::to_string(server.Port()), "Orient"));
+  server.Advise("9");
+  ASSERT_TRUE(PumpUntil([&] { return data.size() == 1; }));
+  EXPECT_EQ(data[0], "fin");
 }
 
 }  // namespace

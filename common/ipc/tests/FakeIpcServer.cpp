@@ -114,7 +114,7 @@ void FakeIpcServer::Run() {
       }
       if (code == 4 && ReadString(fd, item)) {
         Record("start:" + item);
-        SendBytes(fd, {static_cast<std::uint8_t>(m_RefuseStarts ? 9 : 4)});
+        if (!m_IgnoreStarts) SendBytes(fd, {static_cast<std::uint8_t>(m_RefuseStarts ? 9 : 4)});
       } else if (code == 7 && ReadString(fd, item)) {
         Record("stop:" + item);
         SendBytes(fd, {7});

@@ -17,6 +17,8 @@ class FakeIpcServer {
   bool Listening() const { return m_ListenFd >= 0; }
   int Port() const { return m_Port; }
   void RefuseStarts(bool refuse) { m_RefuseStarts = refuse; }
+  // A stuck server: start requests are read but never answered.
+  void IgnoreStarts(bool ignore) { m_IgnoreStarts = ignore; }
 
   // What the client sent: "connect:<topic>", "start:<item>", "stop:<item>", "disconnect".
   std::vector<std::string> Log();
@@ -33,6 +35,7 @@ class FakeIpcServer {
   int m_Port = 0;
   std::atomic<bool> m_Stop{false};
   std::atomic<bool> m_RefuseStarts{false};
+  std::atomic<bool> m_IgnoreStarts{false};
   std::mutex m_Mutex;
   std::vector<std::string> m_Log;
   std::vector<std::string> m_Advises;  // waiting to be sent

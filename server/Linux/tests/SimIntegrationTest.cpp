@@ -2,9 +2,18 @@
 // simulator and prints what the application would do.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -25,12 +34,13 @@ Removal ParseRemoval(const std::string& line) {
 class SimIntegration : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim = std::make_unique<CChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SIM_PATH, socketPath});
     ASSERT_TRUE(sim->Started());
     ASSERT_EQ(sim->WaitLine("ready"), "ready");
-    probe =
-        std::make_unique<CChildProcess>(std::vector<std::string>{DEVMON_PROBE_PATH, "--no-pause"},
-                                        std::vector<std::string>{"BOARD_SIM_SOCKET=" + socketPath});
+    std::map<std::string, std::string> env = probeEnv;
+    env["BOARD_SIM_SOCKET"] = socketPath;
+    probe = std::make_unique<ChildProcess>(
+        std::vector<std::string>{DEVMON_PROBE_PATH, "--no-pause"}, env);
     ASSERT_TRUE(probe->Started());
     ASSERT_EQ(probe->WaitLine("started"), "started");
     ASSERT_EQ(sim->WaitLine("connected"), "connected");
@@ -38,38 +48,39 @@ class SimIntegration : public ::testing::Test {
 
   void TearDown() override {
     if (sim) {
-      sim->Send("quit\n");
-      EXPECT_EQ(sim->Wait(), 0);
+      sim->SendLine("quit");
+      EXPECT_EQ(sim->Wait(10000), 0);
     }
     if (probe) {
       probe->CloseInput();
       EXPECT_EQ(probe->WaitLine("stopped"), "stopped");
-      EXPECT_EQ(probe->Wait(), 0);
+      EXPECT_EQ(probe->Wait(10000), 0);
     }
   }
 
   TempDir dir;
   std::string socketPath = dir.File("sim.sock");
-  std::unique_ptr<CChildProcess> sim;
-  std::unique_ptr<CChildProcess> probe;
+  std::map<std::string, std::string> probeEnv;  // extra environment of the monitor
+  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<ChildProcess> probe;
 };
 
 TEST_F(SimIntegration, PlugIdentifyAndUnplug) {
-  sim->Send("plug hid\n");
+  sim->SendLine("plug hid");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
   EXPECT_EQ(sim->WaitLine("write "), "write 02 08 CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug serial E5 55\n");
+  sim->SendLine("plug serial E5 55");
   EXPECT_EQ(probe->WaitLine("type "), "type 19");
   EXPECT_EQ(sim->WaitLine("write "), "write CE 00 00 00 00 00 00 00");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 
-  sim->Send("plug hid E5 AF\n");
+  sim->SendLine("plug hid E5 AF");
   EXPECT_EQ(probe->WaitLine("type "), "type 20");
-  sim->Send("unplug\n");
+  sim->SendLine("unplug");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
 
@@ -79,9 +90,9 @@ TEST_F(SimIntegration, RepeatedPlugCyclesKeepDescriptorsAndMemoryFlat) {
   Removal first, last;
   for (int i = 0; i < kCycles; ++i) {
     bool serial = i % 2 == 1;
-    sim->Send(serial ? "plug serial E5 55\n" : "plug hid\n");
+    sim->SendLine(serial ? "plug serial E5 55" : "plug hid");
     ASSERT_EQ(probe->WaitLine("type "), serial ? "type 19" : "type 20") << "cycle " << i;
-    sim->Send("unplug\n");
+    sim->SendLine("unplug");
     Removal r = ParseRemoval(probe->WaitLine("removed "));
     ASSERT_GE(r.fds, 0) << "cycle " << i;
     if (i == kWarmUp - 1) first = r;
@@ -99,27 +110,182 @@ TEST_F(SimIntegration, RepeatedPlugCyclesKeepDescriptorsAndMemoryFlat) {
 #endif
 }
 
+// Boards that only an extra catalogue names: a HID board with other ids and a camera board.
+class SimCatalogIntegration : public SimIntegration {
+ protected:
+  SimCatalogIntegration() {
+    dir.Write("boards.xml", R"(<boards>
+  <board vendor="4242" product="00A1" kind="hid" style="24" name="Other pen board"/>
+  <board vendor="1BCF" product="2C99" kind="camera" style="14" camera="HD Board Cam"/>
+</boards>)");
+    probeEnv["BOARD_DRIVER_BOARDS"] = dir.File("boards.xml");
+  }
+};
+
+TEST_F(SimCatalogIntegration, BoardWithOtherIdsIsTakenAndTheShippedOnesStill) {
+  sim->Send("plug hid 4242:00A1 E5 55\n");
+  EXPECT_EQ(probe->WaitLine("type "), "type 19");
+  sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+  sim->Send("plug hid 4242:00A2\n");  // in no catalogue
+  sim->Send("unplug\nplug serial\n");
+  EXPECT_EQ(probe->WaitLine("type "), "type 20");
+  sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+}
+
+// A camera is taken from its video device, and only when its USB device reports the product name
+// of its entry; with no camera device class it is then logged and ignored.
+TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
+  sim->Send("plug camera 1BCF:2C99\n");  // reports "USB 2.0 Camera": not this entry's camera
+  sim->Send("unplug\n");
+  sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
+  std::string line = probe->WaitLine("###########pDev");
+  EXPECT_FALSE(line.empty());
+  std::string logged = probe->WaitLine("20");  // time-stamped log lines start with the year
+  EXPECT_NE(logged.find("1BCF:2C99: no device class for connection kind 3"), std::string::npos)
+      << logged;
+  int taken = 0;
+  for (const std::string& seen : probe->Lines()) taken += seen.find("###########pDev") == 0;
+  EXPECT_EQ(taken, 1) << "the camera with the other product name was taken too";
+  sim->Send("unplug\n");
+}
+
+// The server's side of board-sim's socket, played by the test.
+class SimSocketClient {
+ public:
+  explicit SimSocketClient(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    m_nFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(m_nFd);
+      m_nFd = -1;
+    }
+  }
+  ~SimSocketClient() {
+    if (m_nFd >= 0) close(m_nFd);
+  }
+  bool Ok() const { return m_nFd >= 0; }
+  bool Send(const std::string& line) {
+    std::string text = line + "\n";
+    return write(m_nFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  // The next line starting with prefix; empty after timeoutMs.
+  std::string WaitLine(const std::string& prefix, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t end;
+      while ((end = m_Buffer.find('\n')) != std::string::npos) {
+        std::string line = m_Buffer.substr(0, end);
+        m_Buffer.erase(0, end + 1);
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd p{m_nFd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+      char chunk[4096];
+      ssize_t n = read(m_nFd, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      m_Buffer.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int m_nFd = -1;
+  std::string m_Buffer;
+};
+
+// board-sim by itself, with the test as the server: reply rules, raw reports, board ids and
+// script errors.
+class BoardSimScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Standard error joins standard output, so that the script's error lines can be read too.
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/bin/sh", "-c", std::string("exec \"") + BOARD_SIM_PATH + "\" \"$0\" 2>&1", socketPath});
+    ASSERT_EQ(sim->WaitLine("ready"), "ready");
+    server = std::make_unique<SimSocketClient>(socketPath);
+    ASSERT_TRUE(server->Ok());
+    ASSERT_EQ(server->WaitLine("hello"), "hello board-sim 1");
+    ASSERT_EQ(sim->WaitLine("connected"), "connected");
+  }
+  void TearDown() override {
+    if (sim) {
+      sim->Send("quit\n");
+      EXPECT_EQ(sim->Wait(10000), 0);
+    }
+  }
+
+  TempDir dir;
+  std::string socketPath = dir.File("sim.sock");
+  std::unique_ptr<ChildProcess> sim;
+  std::unique_ptr<SimSocketClient> server;
+};
+
+TEST_F(BoardSimScript, ReplyRulesAnswerWritesInOrderUntilForgotten) {
+  sim->Send("plug hid 4242:00A1\n"
+            "when 02 08 D1 send 11 22\n"
+            "when 02 08 send raw 05 01 02\n"
+            "when 7F send 99\n");
+  std::string event = server->WaitLine("event ");
+  EXPECT_NE(event.find("idVendor=4242"), std::string::npos) << event;
+  EXPECT_NE(event.find("idProduct=00a1"), std::string::npos) << event;
+  server->WaitLine("event ");  // the interface
+  // Let the rules be read before the write comes.
+  sim->Send("raw 03 AA\n");
+  EXPECT_EQ(server->WaitLine("input "), "input 1 03 AA");
+
+  server->Send("write 1 02 08 D1 00 00");
+  EXPECT_EQ(sim->WaitLine("write "), "write 02 08 D1 00 00");
+  // Both matching rules fire, in the order they were given; the third does not match.
+  EXPECT_EQ(server->WaitLine("input "), "input 1 02 02 11 22");
+  EXPECT_EQ(server->WaitLine("input "), "input 1 05 01 02");
+  server->Send("write 1 02 08 E0");
+  EXPECT_EQ(sim->WaitLine("write "), "write 02 08 E0");
+  EXPECT_EQ(server->WaitLine("input "), "input 1 05 01 02");
+
+  sim->Send("forget\nraw 01\n");
+  EXPECT_EQ(server->WaitLine("input "), "input 1 01");
+  server->Send("write 1 02 08 D1 00 00");
+  EXPECT_EQ(sim->WaitLine("write "), "write 02 08 D1 00 00");
+  EXPECT_EQ(server->WaitLine("input ", 500), "") << "forgotten rules still answer";
+}
+
+TEST_F(BoardSimScript, BadLinesGiveOneErrorAndTheScriptGoesOn) {
+  std::string longRaw = "raw";
+  for (int i = 0; i < 65; ++i) longRaw += " 00";
+  sim->Send("jump 3\n" + longRaw + "\nplug hid\n");
+  EXPECT_EQ(sim->WaitLine("board-sim: "), "board-sim: unknown command jump: jump 3");
+  EXPECT_EQ(sim->WaitLine("board-sim: ").rfind("board-sim: usage: raw HEX HEX ... (1 to 64 bytes", 0), 0u);
+  server->WaitLine("event ");
+  sim->Send("report 81 01\n");
+  EXPECT_EQ(server->WaitLine("input "), "input 1 02 02 81 01");
+}
+
 }  // namespace
 
 namespace {
 
 TEST(DeviceMonitorStart, UnreachableSimulatorFailsStart) {
   TempDir dir;
-  CChildProcess probe({DEVMON_PROBE_PATH}, {"BOARD_SIM_SOCKET=" + dir.File("nobody.sock")});
+  ChildProcess probe({DEVMON_PROBE_PATH}, {{"BOARD_SIM_SOCKET", dir.File("nobody.sock")}});
   EXPECT_EQ(probe.WaitLine("start"), "start failed");
-  EXPECT_EQ(probe.Wait(), 1);
+  EXPECT_EQ(probe.Wait(10000), 1);
 }
 
 // Without the simulator the monitor runs over libudev (which finds no boards here) and still
 // starts, follows events and stops on request.
 TEST(DeviceMonitorStart, UdevMonitorStartsAndStops) {
   unsetenv("BOARD_SIM_SOCKET");
-  CChildProcess probe({DEVMON_PROBE_PATH});
+  ChildProcess probe({DEVMON_PROBE_PATH});
   ASSERT_EQ(probe.WaitLine("start"), "started");
   probe.CloseInput();
   EXPECT_EQ(probe.WaitLine("stopped"), "stopped");
-  EXPECT_EQ(probe.Wait(), 0);
-  for (const std::string& line : probe.Seen())
+  EXPECT_EQ(probe.Wait(10000), 0);
+  for (const std::string& line : probe.Lines())
     EXPECT_NE(line.compare(0, 5, "type "), 0) << "no board here: " << line;
 }
 

@@ -111,8 +111,9 @@ TEST_F(ConversionTest, ScreenSizeComesFromTheSeamAtInitialize) {
 // Every grid size: each board grid point converts to its own target, on a board whose grid is
 // not an affine image of the screen (so a wrong cell shows).
 TEST_F(ConversionTest, GridPointsConvertToTheirTargets) {
+  // Bent, but within what an ETPD board reports (1..16384).
   auto bend = [](const RealPair& t) {
-    return RealPair{300 + 6 * t.x + 0.002 * t.x * t.x + 0.3 * t.y, 500 + 9 * t.y + 0.001 * t.x * t.y};
+    return RealPair{300 + 5 * t.x + 0.001 * t.x * t.x + 0.3 * t.y, 500 + 9 * t.y + 0.001 * t.x * t.y};
   };
   for (int n : {4, 9, 12, 20, 25}) {
     auto targets = Targets(n, 1920, 1080);
@@ -253,6 +254,57 @@ TEST_F(ConversionTest, MissingCalibrationMapsTheRawRangeOntoTheScreen) {
     ScreenPoint p = conv->Convert(c.x, c.y);
     EXPECT_EQ(p.x, c.sx) << c.style << " " << c.x;
     EXPECT_EQ(p.y, c.sy) << c.style << " " << c.y;
+  }
+}
+
+// ET (12-bit) and ETPD (14-bit) boards share a section: a record whose points this board cannot
+// report belongs to the other board and is not used; the board's own range maps onto the screen.
+TEST_F(ConversionTest, RecordsOutsideTheBoardsRangeAreAnotherBoardsCalibration) {
+  const RawRange k12Bit = {0, 4095, 0, 4095};
+  const RawRange k14Bit = {1, 16384, 1, 16384};
+  auto targets = Targets(4, 1920, 1080);
+  auto scaled = [&](double max) {
+    return Record(BoardOf(targets, [max](const RealPair& t) {
+      return RealPair{t.x / 1919 * max, t.y / 1079 * max};
+    }));
+  };
+  // The shipped record of the section, made for the 14-bit boards.
+  const std::string shipped =
+      "dotNum=\"4\" dot0=\"(656.32,656.32)\" dot1=\"(656.32,15728.68)\" "
+      "dot2=\"(15728.68,656.32)\" dot3=\"(15728.68,15728.68)\"";
+  const struct {
+    const char* name;
+    std::string record;
+    RawRange range;
+    bool calibrated;
+    double x, y;
+    int sx, sy;
+  } cases[] = {
+      {"shipped record, ET board", shipped, k12Bit, false, 4095, 4095, 1919, 1079},
+      {"shipped record, ET board, middle", shipped, k12Bit, false, 2047.5, 0, 959, 0},
+      {"ETPD-made record, ET board", scaled(16384), k12Bit, false, 4095, 0, 1919, 0},
+      {"ET-made record, ET board", scaled(4095), k12Bit, true, 4095, 4095, 1919, 1079},
+      {"shipped record, ETPD board", shipped, k14Bit, true, 656.32, 15728.68, 76, 1036},
+      // A point just past the range (rounding of an average) still counts.
+      {"edge record, ET board",
+       "dotNum=\"4\" dot0=\"(-20,-20)\" dot1=\"(-20,4110)\" dot2=\"(4110,-20)\" "
+       "dot3=\"(4110,4110)\"",
+       k12Bit, true, -20, -20, 76, 43},
+  };
+  for (const auto& c : cases) {
+    path = dir.Write("Config/config.xml", ConfigWith(c.record));
+    auto conv = CreateConversion(kStyle, "coordinate", path);
+    conv->SetRawRange(c.range);
+    conv->SetScreenSize(1920, 1080);
+    testing::internal::CaptureStdout();
+    conv->Update();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.calibrated, conv->IsCalibrated()) << c.name;
+    EXPECT_EQ(!c.calibrated, log.find("belong to another board") != std::string::npos)
+        << c.name << ": " << log;
+    ScreenPoint p = conv->Convert(c.x, c.y);
+    EXPECT_EQ(c.sx, p.x) << c.name;
+    EXPECT_EQ(c.sy, p.y) << c.name;
   }
 }
 

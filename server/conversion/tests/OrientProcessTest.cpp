@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Conversion.h"
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
 #include "TempDir.h"
 
 namespace {
@@ -21,10 +23,24 @@ std::string Config(const std::string& style, const std::string& constants) {
          style + ">\n</Config>\n";
 }
 
+// Board points of a plausible grid on the ETPD range (1 .. 16384): column-major target order.
+RealPair GridPoint(int points, int index) {
+  const int rows = points == 4 ? 2 : 3;
+  const double step = points == 4 ? 14000 : 7000;
+  return {1000 + step * (index / rows), 1200 + step * (index % rows)};
+}
+
 class OrientProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { CConfigXML::SetOpenRetry(1, 0); }
-  void TearDown() override { CConfigXML::SetOpenRetry(15, 200); }
+  void SetUp() override {
+    CConfigXML::SetOpenRetry(1, 0);
+    app.working = true;
+    SetBoardApp(&app);
+  }
+  void TearDown() override {
+    SetBoardApp(nullptr);
+    CConfigXML::SetOpenRetry(15, 200);
+  }
 
   std::string Write(const std::string& style = "ZynBoardWorkETPD",
                     const std::string& constants = "ORIENT_RECV_DATA_SIZE=\"10\"") {
@@ -38,10 +54,13 @@ class OrientProcessTest : public ::testing::Test {
     p.ResetTouch();
     return done;
   }
+  static int Touch(COrientProcess& p, int n, const RealPair& at) {
+    return Touch(p, n, static_cast<int>(at.x), static_cast<int>(at.y));
+  }
 
   TempDir dir;
   std::string path;
-  FakeBoardApp app;
+  RecordingBoardApp app;
 };
 
 TEST_F(OrientProcessTest, TargetNeedsSkipPlusSamplesPlusOneReports) {
@@ -81,18 +100,18 @@ TEST_F(OrientProcessTest, AverageDropsTheLargestAndSmallestSample) {
 TEST_F(OrientProcessTest, OneTouchCompletesOneTargetOnly) {
   COrientProcess p("ZynBoardWorkETPD", Write());
   ASSERT_TRUE(p.Start(4, 1));
-  Touch(p, 200, 5, 5);
+  Touch(p, 200, GridPoint(4, 0));
   EXPECT_EQ(p.CurTarget(), 1);
   EXPECT_EQ(app.notified.size(), 1u);
-  Touch(p, 19, 6, 6);
+  Touch(p, 19, GridPoint(4, 1));
   EXPECT_EQ(p.CurTarget(), 2);
 }
 
 TEST_F(OrientProcessTest, StartInMidRunBeginsAgain) {
   COrientProcess p("ZynBoardWorkETPD", Write());
   ASSERT_TRUE(p.Start(4, 1));
-  Touch(p, 19, 5, 5);
-  Touch(p, 15, 6, 6);  // half a touch
+  Touch(p, 19, GridPoint(4, 0));
+  Touch(p, 15, GridPoint(4, 1));  // half a touch
   ASSERT_EQ(p.CurTarget(), 1);
   ASSERT_TRUE(p.Start(9, 1));
   EXPECT_EQ(p.CurTarget(), 0);
@@ -106,7 +125,7 @@ TEST_F(OrientProcessTest, NineTargetRunStoresTheCalibrationAndRebuilds) {
   COrientProcess p("ZynBoardWorkETPD", Write());
   ASSERT_TRUE(p.Start(9, 1));
   int done = 0;
-  for (int i = 0; i < 9; ++i) done += Touch(p, 30, 1000 * (i / 3) + 500, 800 * (i % 3) + 400);
+  for (int i = 0; i < 9; ++i) done += Touch(p, 30, 5000 * (i / 3) + 500, 4000 * (i % 3) + 400);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(app.notified, std::vector<std::string>(9, "fin"));
   EXPECT_EQ(app.reloads, 1);
@@ -118,13 +137,13 @@ TEST_F(OrientProcessTest, NineTargetRunStoresTheCalibrationAndRebuilds) {
   EXPECT_EQ(n, 9);
   std::string dot8;
   cfg.GetString("ZynBoardWorkETPD", "coordinate", "dot8", dot8);
-  EXPECT_EQ(dot8, "(2500.000000,2000.000000)");
+  EXPECT_EQ(dot8, "(10500.000000,8400.000000)");
   cfg.Close();
 
   CConversion conv("ZynBoardWorkETPD", "coordinate", path);
   conv.SetScreenSize(1920, 1080);
   conv.Update();
-  ScreenPoint s = conv.Convert(2500, 2000);
+  ScreenPoint s = conv.Convert(10500, 8400);
   EXPECT_NEAR(s.x, 1843, 1);
   EXPECT_NEAR(s.y, 1036, 1);
 
@@ -178,10 +197,10 @@ TEST_F(OrientProcessTest, ARunIsStoredWholeOrNotAtAll) {
     app.reloads = 0;
     COrientProcess p("ZynBoardWorkETPD", Write());
     ASSERT_TRUE(p.Start(4, 1));
-    for (int i = 0; i < 3; ++i) Touch(p, 19, i, i);
+    for (int i = 0; i < 3; ++i) Touch(p, 19, GridPoint(4, i));
     c.spoil(path);
     std::string before = c.fileStays ? ReadFileText(path) : "";
-    EXPECT_EQ(Touch(p, 19, 3, 3), 1) << c.name;
+    EXPECT_EQ(Touch(p, 19, GridPoint(4, 3)), 1) << c.name;
     EXPECT_EQ(app.reloads, 1) << c.name;  // the unchanged record is reloaded
     EXPECT_EQ(std::filesystem::exists(path), c.fileStays) << c.name;
     if (c.fileStays) {
@@ -254,9 +273,113 @@ TEST_F(OrientProcessTest, NoApplicationNoNotice) {
   COrientProcess p("ZynBoardWorkETPD", Write());
   ASSERT_TRUE(p.Start(4, 1));
   int done = 0;
-  for (int i = 0; i < 4; ++i) done += Touch(p, 19, i, i);
+  for (int i = 0; i < 4; ++i) done += Touch(p, 19, GridPoint(4, i));
   EXPECT_EQ(done, 1);
   SetBoardApp(&app);
+}
+
+// A touch that cannot belong to the current target, at every position of a 9-point run: the
+// target stays, the tool hears "off", and the run still stores the right points.
+TEST_F(OrientProcessTest, AMisclickAtAnyTargetIsNotTakenAndTheRunStoresTheRightPoints) {
+  struct Miss {
+    const char* what;
+    RealPair (*at)(int target);
+  };
+  const Miss misses[] = {
+      // The previous target again (a double tap); for target 0 the middle of the board.
+      {"previous target", [](int t) { return t == 0 ? GridPoint(9, 4) : GridPoint(9, t - 1); }},
+      // A target further on (a jump ahead); for the last one the first target.
+      {"target ahead", [](int t) { return GridPoint(9, t == 8 ? 0 : (t + 4) % 9 == t ? 0 : (t + 4) % 9); }},
+      // Halfway to the neighbouring target along the row or column. Nothing is known before
+      // the first target but the board's range, so there only the inner part is refused.
+      {"half a step off",
+       [](int t) {
+         if (t == 0) return RealPair{8000, 3000};
+         RealPair p = GridPoint(9, t);
+         p.y += t % 3 == 2 ? -3500 : 3500;
+         return p;
+       }},
+  };
+  for (const Miss& m : misses) {
+    for (int at = 0; at < 9; ++at) {
+      app.notified.clear();
+      app.reloads = 0;
+      COrientProcess p("ZynBoardWorkETPD", Write());
+      ASSERT_TRUE(p.Start(9, 1));
+      int done = 0;
+      for (int t = 0; t < 9; ++t) {
+        if (t == at) {
+          done += Touch(p, 30, m.at(t));
+          EXPECT_EQ(p.CurTarget(), t) << m.what << " at " << at;
+          ASSERT_FALSE(app.notified.empty());
+          EXPECT_EQ(app.notified.back(), "off") << m.what << " at " << at;
+        }
+        done += Touch(p, 30, GridPoint(9, t));
+        EXPECT_EQ(p.CurTarget(), t + 1) << m.what << " at " << at << " target " << t;
+      }
+      EXPECT_EQ(done, 1) << m.what << " at " << at;
+      std::vector<std::string> expected(9, "fin");
+      expected.insert(expected.begin() + at, "off");
+      EXPECT_EQ(app.notified, expected) << m.what << " at " << at;
+      CConfigXML cfg;
+      ASSERT_TRUE(cfg.Open(path.c_str()));
+      for (int t = 0; t < 9; ++t) {
+        std::string dot;
+        cfg.GetString("ZynBoardWorkETPD", "coordinate", ("dot" + std::to_string(t)).c_str(), dot);
+        const RealPair g = GridPoint(9, t);
+        char want[64];
+        std::snprintf(want, sizeof want, "(%f,%f)", g.x, g.y);
+        EXPECT_EQ(dot, want) << m.what << " at " << at;
+      }
+    }
+  }
+}
+
+// Boards are mirrored or turned: the rule learns the steps from the points taken, and a run
+// with a little distortion (a projector's keystone) is taken whole.
+TEST_F(OrientProcessTest, MirroredTurnedAndSlightlyDistortedGridsAreTakenWhole) {
+  struct Layout {
+    const char* name;
+    RealPair (*at)(int c, int r);
+  };
+  const Layout layouts[] = {
+      {"mirrored x", [](int c, int r) { return RealPair{15000.0 - 6000 * c, 1500.0 + 6500 * r}; }},
+      {"turned", [](int c, int r) { return RealPair{1500.0 + 6500 * r, 15000.0 - 6000 * c}; }},
+      {"keystone", [](int c, int r) {
+         const double shrink = 1 - 0.12 * r / 2;  // the bottom row 12 % narrower
+         return RealPair{8200 + (c - 1) * 6500 * shrink, 1500.0 + 6400 * r + 300 * c};
+       }},
+  };
+  for (const Layout& l : layouts) {
+    app.notified.clear();
+    COrientProcess p("ZynBoardWorkETPD", Write());
+    ASSERT_TRUE(p.Start(9, 1));
+    int done = 0;
+    for (int t = 0; t < 9; ++t) done += Touch(p, 30, l.at(t / 3, t % 3));
+    EXPECT_EQ(done, 1) << l.name;
+    EXPECT_EQ(app.notified, std::vector<std::string>(9, "fin")) << l.name;
+  }
+}
+
+// The rule must never lock a board out: the same place touched twice for one target is taken.
+TEST_F(OrientProcessTest, ATouchRefusedTwiceAtTheSamePlaceIsTaken) {
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  ASSERT_TRUE(p.Start(9, 1));
+  Touch(p, 30, GridPoint(9, 0));
+  Touch(p, 30, GridPoint(9, 0));  // refused: the first target again
+  EXPECT_EQ(p.CurTarget(), 1);
+  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x), static_cast<int>(GridPoint(9, 4).y));  // refused elsewhere
+  EXPECT_EQ(p.CurTarget(), 1);
+  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x) + 20, static_cast<int>(GridPoint(9, 4).y));  // insists
+  EXPECT_EQ(p.CurTarget(), 2);
+  EXPECT_EQ(app.notified, (std::vector<std::string>{"fin", "off", "off", "fin"}));
+}
+
+TEST_F(OrientProcessTest, KeyPointsAreNeverJudged) {
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  ASSERT_TRUE(p.Start(3, 2));
+  for (int i = 0; i < 3; ++i) Touch(p, 19, 8000, 8000);  // three keys at one place: still taken
+  EXPECT_EQ(app.notified, std::vector<std::string>(3, "fin"));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include <thread>
 
 #include "EventPump.h"
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
+#include "ListeningSockets.h"
 #include "MyConnection.h"
 #include "RawIpcClient.h"
 #include "ZynBoardDriverIPC.h"
@@ -65,7 +66,7 @@ class ControlChannel : public testing::Test {
     return PumpUntil([&] { return server->Connection() && !server->Connection()->IsOpen(); });
   }
 
-  FakeBoardApp app;
+  RecordingBoardApp app;
   int port = 0;
   int releases = 0;
   std::unique_ptr<CZynBoardDriverIPC> server;
@@ -300,25 +301,9 @@ TEST_F(ControlChannel, ListensOnLoopbackOnly) {
   EXPECT_EQ(ntohl(addr.sin_addr.s_addr), INADDR_LOOPBACK);
   EXPECT_EQ(ntohs(addr.sin_port), port);
 
-  // The kernel's table: the only listener on the port is 127.0.0.1 (0100007F), none on another
-  // address, none on IPv6.
-  char portHex[8];
-  std::snprintf(portHex, sizeof portHex, ":%04X", port);
-  int loopback = 0, other = 0;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state != "0A" || local.size() < 5 || local.substr(local.size() - 5) != portHex) continue;
-      (local == std::string("0100007F") + portHex ? loopback : other)++;
-    }
-  }
-  EXPECT_EQ(loopback, 1);
-  EXPECT_EQ(other, 0);
+  // The kernel's table: the only listener on the port is 127.0.0.1, none on another address,
+  // none on IPv6.
+  EXPECT_EQ(TcpListenersOn(port), std::vector<std::string>{LoopbackListener(port)});
 
   // Another address of the loopback range reaches nothing (a wildcard listener would answer).
   RawIpcClient elsewhere;

@@ -15,15 +15,15 @@
 #include <string>
 #include <thread>
 
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
 #include "ZynBoardDriverIPC.h"
 
 namespace {
-class PrintingApp : public FakeBoardApp {
+class PrintingApp : public RecordingBoardApp {
  public:
   bool WorkCommand(int number, int value) override {
     std::printf("command %d %d\n", number, value);
-    return FakeBoardApp::WorkCommand(number, value);
+    return RecordingBoardApp::WorkCommand(number, value);
   }
 };
 }  // namespace

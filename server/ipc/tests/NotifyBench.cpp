@@ -19,7 +19,7 @@
 
 #include "BoardApp.h"
 #include "EventPump.h"
-#include "FakeBoardApp.h"
+#include "RecordingBoardApp.h"
 #include "RawIpcClient.h"
 #include "ZynBoardDriverIPC.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxAppConsole);
   if (!wxEntryStart(argc, argv)) return 1;
   wxSocketBase::Initialize();
-  FakeBoardApp app;
+  RecordingBoardApp app;
   app.working = true;
   SetBoardApp(&app);
   const int port = 46000 + getpid() % 1000;

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,6 +132,87 @@ TEST(DualSock, APeerThatGoesAwayClosesTheConnectionWithoutSignal) {
   // The first record may still be accepted by the kernel; the reset ends the connection.
   for (int i = 0; i < 1000 && dual.IsConnected(); ++i) dual.SendPoint(1, i, i);
   EXPECT_FALSE(dual.IsConnected());
+}
+
+// A port that listens but never accepts: its accept queue is full, so a new connection's
+// handshake is never answered. Holds the sockets that fill it.
+class FullListener {
+ public:
+  FullListener() {
+    m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(m_nFd, 0);
+    socklen_t len = sizeof addr;
+    getsockname(m_nFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_nPort = ntohs(addr.sin_port);
+    // Connect until one connection stays unanswered.
+    for (int i = 0; i < 16; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      m_Fill.push_back(fd);
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 200) == 0) {
+        m_bFull = true;
+        break;
+      }
+    }
+  }
+  ~FullListener() {
+    for (int fd : m_Fill) close(fd);
+    close(m_nFd);
+  }
+  int Port() const { return m_nPort; }
+  bool Full() const { return m_bFull; }
+
+ private:
+  int m_nFd = -1;
+  int m_nPort = 0;
+  bool m_bFull = false;
+  std::vector<int> m_Fill;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// "StartDual" datagrams aimed at a port that never accepts: neither the connects (main loop)
+// nor the records (work thread) wait for it, and the connection is given up after its time-out.
+TEST(DualSock, APortThatNeverAcceptsHoldsUpNobody) {
+  FullListener port;
+  ASSERT_TRUE(port.Full());
+  CZynBoardDualSock dual(300);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(dual.Connect(port.Port()));
+  for (int i = 0; i < 100; ++i) dual.SendPoint(1, i, i);
+  EXPECT_LT(SecondsSince(start), 0.2);  // a connect used to wait 0.3 s here, five times
+  EXPECT_EQ(CZynBoardDualSock::State::kConnecting, dual.Poll());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CZynBoardDualSock::State::kClosed, dual.Poll());
+  EXPECT_FALSE(dual.IsConnected());
+  dual.SendPoint(1, 2, 3);
+  EXPECT_LT(SecondsSince(start), 0.1);
+}
+
+// Records made before the peer accepted go out first, in order, once it has.
+TEST(DualSock, RecordsMadeWhileConnectingArriveInOrder) {
+  Listener listener;
+  CZynBoardDualSock dual;
+  ASSERT_TRUE(dual.Connect(listener.Port()));
+  dual.SendPoint(0, 1, 2);
+  dual.SendPoint(1, 3, 4);
+  ASSERT_TRUE(listener.Accept());
+  EXPECT_TRUE(dual.IsConnected());
+  dual.SendPoint(2, 5, 6);
+  EXPECT_EQ(listener.Read(60), [] {
+    auto out = LE({0xFFFFFFFF, 0xFFFFFFFF, 0, 1, 2, 0xFFFFFFFF, 0xFFFFFFFF, 1, 3, 4});
+    auto last = LE({0xFFFFFFFF, 0xFFFFFFFF, 2, 5, 6});
+    out.insert(out.end(), last.begin(), last.end());
+    return out;
+  }());
 }
 
 }  // namespace

@@ -10,26 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "NullBoardApp.h"
 #include "Globals.h"
+#include "RecordingBoardApp.h"
 
 namespace {
-
-// Records the work-thread commands the link issues.
-class FakeApp : public NullBoardApp {
- public:
-  bool IsWorking() override { return working; }
-  int WorkStyleCode() override { return working ? 20 : -1; }
-  std::string WorkStyleName() override { return working ? "ZynBoardWorkETPD" : ""; }
-  bool WorkCommand(int number, int value) override {
-    if (!working) return false;
-    commands.emplace_back(number, value);
-    return true;
-  }
-
-  bool working = true;
-  std::vector<std::pair<int, int>> commands;
-};
 
 sockaddr_in Loopback(int port) {
   sockaddr_in addr{};
@@ -79,6 +63,7 @@ bool WaitReadable(int fd) {
 class IPCSockTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    app.working = true;
     SetBoardApp(&app);
     g_bWhiteboardStarted = false;
     g_bInBoardFrame = false;
@@ -108,7 +93,7 @@ class IPCSockTest : public ::testing::Test {
     return out;
   }
 
-  FakeApp app;
+  RecordingBoardApp app;
   Peer peer;
   CZynBoardIPCSock link{0, peer.Port()};
 };

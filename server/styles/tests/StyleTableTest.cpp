@@ -9,6 +9,8 @@
 namespace {
 
 TEST(StyleTable, EveryClassIsMadeWithItsSectionAndHasARawRange) {
+  // The work threads made here have no configuration file: do not wait seconds for each.
+  CConfigXML::SetOpenRetry(1, 0);
   int count = 0;
   const styles::StyleRow* rows = styles::Rows(count);
   for (int code = 0; code < count; ++code) {
@@ -27,6 +29,7 @@ TEST(StyleTable, EveryClassIsMadeWithItsSectionAndHasARawRange) {
     EXPECT_GT(row.raw.xMax, row.raw.xMin);
     EXPECT_GT(row.raw.yMax, row.raw.yMin);
   }
+  CConfigXML::SetOpenRetry(15, 200);
 }
 
 TEST(StyleTable, CodesOutsideTheTableMakeNothing) {

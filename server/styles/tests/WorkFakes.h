@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class FakeDevice : public CDeviceBase {
     std::copy(r.begin(), r.begin() + n, buffer);
     return static_cast<int>(r.size());
   }
+  // Whole HID input reports (report identifier in byte 0) come from the same script.
+  int ReadRaw(unsigned char* buffer, int length) override { return ReadReport(buffer, length); }
   int WriteReport(const unsigned char* buffer, int length) override {
     std::lock_guard<std::mutex> lock(mutex);
     writes.emplace_back(buffer, buffer + length);
@@ -106,10 +109,13 @@ class FakeApp : public NullBoardApp {
   void PostAction(int kind) override {
     Add("post " + std::to_string(kind));
     if (kind == 3) sideKeyTimer = true;
+    if (kind == 2) workTimer = true;
   }
   void NotifyClient(const std::string& text) override { Add("notify " + text); }
   void SendToWhiteboard(const char* text, int length) override {
-    Add("send " + std::string(text, static_cast<size_t>(length)));
+    std::string sent(text, static_cast<size_t>(length));
+    Add("send " + sent);
+    if (onSend) onSend(sent);
   }
   void UpdateLinkState(bool present) override { Add(present ? "link present" : "link gone"); }
   void ReloadCalibration() override { Add("reload calibration"); }
@@ -124,9 +130,13 @@ class FakeApp : public NullBoardApp {
   bool IsWorking() override { return true; }
   int WorkStyleCode() override { return 20; }
   std::string WorkStyleName() override { return "ZynBoardWorkETPD"; }
-  bool IsTimerRunning(int id) override { return id == kSideKeyTimerId && sideKeyTimer; }
+  bool IsTimerRunning(int id) override {
+    return (id == kSideKeyTimerId && sideKeyTimer) || (id == kWorkTimerId && workTimer);
+  }
   void StopTimer(int id) override {
+    Add("stop timer " + std::to_string(id));
     if (id == kSideKeyTimerId) sideKeyTimer = false;
+    if (id == kWorkTimerId) workTimer = false;
   }
 
   int Count(const std::string& text) {
@@ -145,6 +155,9 @@ class FakeApp : public NullBoardApp {
   }
 
   bool sideKeyTimer = false;
+  bool workTimer = false;
+  // Plays the whiteboard application's side: called for every datagram sent to it.
+  std::function<void(const std::string&)> onSend;
 
  private:
   void Add(const std::string& s) {

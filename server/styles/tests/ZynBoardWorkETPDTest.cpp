@@ -2,7 +2,16 @@
 // a recording pointer and a recording application.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ConfigXML.h"
 #include "Globals.h"
@@ -192,6 +201,12 @@ TEST_F(EtpdTest, SilentBoardIsLostOnceAtTheNinthFailedRead) {
   EXPECT_EQ(1, app.Count("link gone"));
   // From the fourth failure on, every failed read asks the board to start again.
   EXPECT_EQ(7u, device->writes.size());
+  // The count stops just past the loss: a board left silent for months never wraps it.
+  const int pinned = work->FailureCount();
+  EXPECT_EQ(10, pinned);
+  for (int i = 0; i < 200; ++i) work->ReadOnce();
+  EXPECT_EQ(pinned, work->FailureCount());
+  EXPECT_EQ(1, app.Count("link gone"));
   Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
   Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, 10, 10));
   EXPECT_EQ(1, app.Count("link present"));
@@ -238,6 +253,41 @@ TEST_F(EtpdTest, PenTraySettings) {
   }
 }
 
+// A board arriving while its pen-button settings cannot be had keeps the default actions: the
+// front button sends its code at once, never an empty datagram.
+TEST_F(EtpdTest, UnreadableSettingsAtArrivalKeepTheDefaultButtonActions) {
+  CConfigXML::SetOpenRetry(1, 0);
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"missing file", [&] { ASSERT_EQ(0, unlink(config.c_str())); }},
+      {"FIFO", [&] {
+         ASSERT_EQ(0, unlink(config.c_str()));
+         ASSERT_EQ(0, mkfifo(config.c_str(), 0666));
+       }},
+      {"Is_Default outside 0..1", [&] { SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", "2"); }},
+      {"indices outside the table", [&] {
+         SetConfig("ZynBoardWorkETPD", "ETPANSET", "Is_Default", "0");
+         SetConfig("ZynBoardWorkETPD", "ETPANSET", "FRONT", "11");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(config.c_str());
+    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    c.prepare();
+    app.Clear();
+    auto work = Make();
+    EXPECT_EQ("elfc", work->FrontCode());
+    EXPECT_EQ("elbc", work->BackCode());
+    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x85, 3000, 3000));
+    EXPECT_EQ(1, app.Count("send elfc"));
+    EXPECT_EQ(0, app.Count("send "));
+  }
+  CConfigXML::SetOpenRetry(15, 200);
+}
+
 TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
   auto work = Make();
   EXPECT_TRUE(work->Command(8, 5000));
@@ -269,7 +319,10 @@ TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
     // skip 8 + 3 samples + 1 completes a target
     for (int i = 0; i < 12; ++i) device->Push(FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
     for (int i = 0; i < 12; ++i) work->ReadOnce();
-    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+    device->Push(FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+    // The last target: a pause, then the pen's leaving ends the run.
+    for (int i = 0; i < 100 && work->OrientFinishing(); ++i) work->ReadOnce();
+    if (!work->OrientFinishing()) work->ReadOnce();
   }
   EXPECT_EQ(0, work->OrientMode());
   EXPECT_EQ(4, app.Count("notify fin"));
@@ -282,6 +335,200 @@ TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
   RealPair dots[4];
   ASSERT_TRUE(cfg.GetRealPairs("ZynBoardWorkETPD", "coordinate", "dot", 4, dots));
   EXPECT_DOUBLE_EQ(15000, dots[3].x);
+}
+
+// A board that keeps reporting the same thing, about as fast as a real one.
+class HeldPenDevice : public FakeDevice {
+ public:
+  int ReadReport(unsigned char* buffer, int length) override {
+    if (!held) return FakeDevice::ReadReport(buffer, length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++reads;
+    std::copy(report.begin(), report.end(), buffer);
+    return static_cast<int>(report.size());
+  }
+  std::vector<unsigned char> report;
+  std::atomic<bool> held{false};
+  std::atomic<int> reads{0};
+};
+
+// Main-thread calls that load the configuration, while it loads slowly (a broken file is retried):
+// the reports keep being read and handled meanwhile.
+TEST_F(EtpdTest, SlowConfigurationLoadsInMainThreadCallsHoldUpNoReport) {
+  auto* held = new HeldPenDevice;
+  device = held;
+  auto work = std::make_unique<CZynBoardWorkETPD>(Env());
+  ASSERT_TRUE(work->Init(held));
+  held->report = FakeDevice::EtpdAt(0xEE, 0x83, 3000, 3000);
+  held->held = true;
+  ASSERT_TRUE(work->Run());
+  CConfigXML::SetOpenRetry(8, 200);  // 1.4 s of retries per load
+  ASSERT_EQ(0, unlink(config.c_str()));
+  dir.Write("Config/config.xml", "<Config><ZynBoardWorkETPD>");
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"pen buttons", [&] { work->Command(4, 0); }},
+      {"side keys", [&] { work->Command(3, 0); }},
+      {"calibration reload", [&] { work->ReloadConversion(); }},
+      {"calibration start", [&] { work->Command(1, 4); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto call = std::async(std::launch::async, c.call);
+    int last = held->reads;
+    auto lastChange = start;
+    double stall = 0;
+    while (call.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      const auto now = std::chrono::steady_clock::now();
+      if (held->reads != last) {
+        last = held->reads;
+        lastChange = now;
+      }
+      stall = std::max(stall, std::chrono::duration<double>(now - lastChange).count());
+    }
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(took, 1.0);  // the load was slow indeed
+    EXPECT_LT(stall, 0.6) << "the reports waited for the call";
+  }
+  held->held = false;
+  work->StopAndJoin();
+  CConfigXML::SetOpenRetry(15, 200);
+}
+
+// The end of a calibration run with the pen left on the last target: the main thread's calls go
+// through at once during the pause and while the pen stays down, nothing is drawn, and the run
+// ends after the pause and the drain limit even though the pen never leaves.
+TEST_F(EtpdTest, EndOfACalibrationRunHoldsUpNoMainThreadCall) {
+  SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+  auto* held = new HeldPenDevice;
+  device = held;
+  auto work = std::make_unique<CZynBoardWorkETPD>(Env());
+  ASSERT_TRUE(work->Init(held));
+  ASSERT_TRUE(work->Command(1, 4));
+  const int targets[3][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}};
+  for (const auto& t : targets) {
+    for (int i = 0; i < 12; ++i) Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
+    Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+  }
+  held->report = FakeDevice::EtpdAt(0xEE, 0x81, 15000, 15000);
+  held->held = true;
+  ASSERT_TRUE(work->Run());
+  for (int i = 0; i < 300 && app.Count("notify fin") < 4; ++i) usleep(10000);
+  ASSERT_EQ(4, app.Count("notify fin"));
+  const auto stored = std::chrono::steady_clock::now();
+
+  // The side-key reload takes the report lock; time each call, and one still under way.
+  std::atomic<bool> done{false};
+  std::atomic<double> worst{0};
+  std::atomic<int64_t> inFlightSince{0};
+  auto seconds = [](int64_t ns) {
+    return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count() - ns) *
+           1e-9;
+  };
+  std::thread caller([&] {
+    while (!done) {
+      const int64_t start = std::chrono::steady_clock::now().time_since_epoch().count();
+      inFlightSince = start;
+      work->Command(3, 0);
+      inFlightSince = 0;
+      worst = std::max(worst.load(), seconds(start));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  const int64_t since = inFlightSince;
+  const double now = since ? seconds(since) : 0.0;
+  EXPECT_LT(std::max(worst.load(), now), 0.5) << "a main-thread call waited for the run's end";
+  EXPECT_EQ(1, work->OrientMode());  // the pen is still down: the run is not over yet
+  EXPECT_EQ(0, CountOf("down1"));
+
+  // The drain is bounded: the run ends although the pen never leaves.
+  const double limit =
+      (CZynBoardWorkBase::kOrientPauseMs + CZynBoardWorkBase::kOrientDrainLimitMs) / 1000.0;
+  while (work->OrientMode() != 0 &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count() <
+             limit + 2)
+    usleep(20000);
+  const double ended =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
+  held->held = false;  // lets the unfixed loop go too
+  done = true;
+  caller.join();
+  work->StopAndJoin();
+  EXPECT_EQ(0, work->OrientMode());
+  EXPECT_GE(ended, limit - 0.1);
+  EXPECT_LT(ended, limit + 1);
+}
+
+// A board that identified as the given style code.
+class StyledDevice : public FakeDevice {
+ public:
+  explicit StyledDevice(int style) { m_nStyle = style; }
+};
+
+// An ET report (style 0): 12-bit coordinates, six bits per byte.
+std::vector<unsigned char> EtAt(unsigned char status, int x, int y) {
+  return FakeDevice::Report(0xEE, status, (x >> 6) & 0x3F, x & 0x3F, (y >> 6) & 0x3F, y & 0x3F);
+}
+
+// An ET board (style 0, 12-bit) shares the ETPD boards' section and its calibration record. With
+// the shipped file, and with a record an ETPD board stored in a calibration run on the same
+// configuration, the ET board's corners reach the screen's corners.
+TEST_F(EtpdTest, EtBoardMapsOntoTheWholeScreenWithTheSectionsRecord) {
+  const struct {
+    const char* name;
+    bool etpdRun;
+  } cases[] = {{"shipped file", false}, {"record of an ETPD calibration run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    if (c.etpdRun) {
+      SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+      auto etpd = Make();  // style 20
+      ASSERT_TRUE(etpd->Command(1, 4));
+      const int targets[4][2] = {{655, 655}, {655, 15728}, {15728, 655}, {15728, 15728}};
+      for (const auto& t : targets) {
+        for (int i = 0; i < 12; ++i) Feed(*etpd, FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
+        device->Push(FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
+        for (int i = 0; i < 100 && etpd->OrientFinishing(); ++i) etpd->ReadOnce();
+        etpd->ReadOnce();
+      }
+      ASSERT_EQ(0, etpd->OrientMode());
+      CConfigXML cfg;
+      ASSERT_TRUE(cfg.Open(config.c_str()));
+      RealPair dots[4];
+      ASSERT_TRUE(cfg.GetRealPairs("ZynBoardWorkETPD", "coordinate", "dot", 4, dots));
+      ASSERT_DOUBLE_EQ(15728, dots[3].x);  // the run stored its record
+    }
+    auto* et = new StyledDevice(0);
+    device = et;
+    CZynBoardWorkET work(Env());
+    ASSERT_TRUE(work.Init(et));
+    const struct {
+      int rawX, rawY;
+      int x, y;
+    } corners[] = {{0, 0, 0, 0}, {4095, 0, 1919, 0}, {0, 4095, 0, 1079}, {4095, 4095, 1919, 1079}};
+    for (const auto& k : corners) {
+      {
+        std::lock_guard<std::mutex> lock(pointerLock);
+        pointer.clear();
+      }
+      Feed(work, EtAt(0x51, k.rawX, k.rawY));
+      Feed(work, EtAt(0x61, k.rawX, k.rawY));
+      std::lock_guard<std::mutex> lock(pointerLock);
+      auto down = std::find(pointer.begin(), pointer.end(), "down1");
+      ASSERT_NE(pointer.end(), down) << k.rawX << "," << k.rawY;
+      auto move = std::find_if(std::make_reverse_iterator(down), pointer.rend(),
+                               [](const std::string& e) { return e.rfind("move ", 0) == 0; });
+      ASSERT_NE(pointer.rend(), move);
+      EXPECT_EQ("move " + std::to_string(k.x) + " " + std::to_string(k.y), *move)
+          << "raw " << k.rawX << "," << k.rawY;
+    }
+  }
 }
 
 TEST_F(EtpdTest, InitPublishesTheStyleAndDestructionClearsIt) {

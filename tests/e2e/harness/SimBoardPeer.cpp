@@ -155,13 +155,23 @@ void SimBoardPeer::SendEvent(const char* action, bool interface) {
   f["subsystem"] = "usb";
   f["devtype"] = interface ? "usb_interface" : "usb_device";
   f["devpath"] = interface ? kInterfacePath : kDevicePath;
-  f["idVendor"] = Hex4(m_bSerial ? 0x10C4 : 0x1314);
-  f["idProduct"] = Hex4(m_bSerial ? 0x1320 : 0x1001);
+  f["idVendor"] = Hex4(m_nVendor ? m_nVendor : m_bSerial ? 0x10C4 : 0x1314);
+  f["idProduct"] = Hex4(m_nProduct ? m_nProduct : m_bSerial ? 0x1320 : 0x1001);
   f["product"] = m_bSerial ? "Simulated serial board" : "Simulated HID board";
   f["kind"] = m_bSerial ? "serial" : "hid";
   f["dev"] = std::to_string(m_nDev);
   if (!m_Tty.empty()) f["tty"] = m_Tty;
   SendLine("event " + simproto::FormatFields(f));
+}
+
+bool SimBoardPeer::PlugIds(const std::string& kind, uint16_t vendorId, uint16_t productId) {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_bPlugged) return false;
+    m_nVendor = vendorId;
+    m_nProduct = productId;
+  }
+  return Plug(kind);
 }
 
 bool SimBoardPeer::Plug(const std::string& kind, uint8_t id0, uint8_t id1) {
@@ -209,6 +219,8 @@ void SimBoardPeer::Unplug() {
   SendEvent("remove", true);
   SendEvent("remove", false);
   m_bPlugged = false;
+  m_nVendor = 0;
+  m_nProduct = 0;
 }
 
 int64_t SimBoardPeer::Report(const std::vector<uint8_t>& bytes) {
@@ -223,6 +235,15 @@ int64_t SimBoardPeer::Report(const std::vector<uint8_t>& bytes) {
   report.insert(report.end(), bytes.begin(), bytes.end());
   const std::string line =
       "input " + std::to_string(m_nDev) + " " + simproto::HexBytes(report.data(), report.size());
+  const int64_t t = NowNs();
+  return SendLine(line) ? t : -1;
+}
+
+int64_t SimBoardPeer::RawReport(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  if (!m_bPlugged || m_bSerial) return -1;
+  const std::string line =
+      "input " + std::to_string(m_nDev) + " " + simproto::HexBytes(bytes.data(), bytes.size());
   const int64_t t = NowNs();
   return SendLine(line) ? t : -1;
 }

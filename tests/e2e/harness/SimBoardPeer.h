@@ -25,9 +25,13 @@ class SimBoardPeer {
   // Plugs a board: kind "hid" (1314:1001) or "serial" (10C4:1320, a pseudo-terminal); id0 id1
   // are its answer to the start command. One board at a time.
   bool Plug(const std::string& kind, uint8_t id0 = 0xE5, uint8_t id1 = 0xA5);
+  // Plugs a board with other USB ids (a board of an extra catalogue).
+  bool PlugIds(const std::string& kind, uint16_t vendorId, uint16_t productId);
   void Unplug();
   // Sends one report; returns CLOCK_MONOTONIC in nanoseconds taken just before it left, or -1.
   int64_t Report(const std::vector<uint8_t>& bytes);
+  // Sends one whole HID input report (report identifier in byte 0), as board-sim's "raw" does.
+  int64_t RawReport(const std::vector<uint8_t>& bytes);
   // A board that does not answer ignores the start command.
   void SetAnswering(bool on) { m_bAnswering = on; }
   // Start commands the server sent to the current board.
@@ -57,6 +61,8 @@ class SimBoardPeer {
   bool m_bSerial = false;
   int m_nDev = 0;
   uint8_t m_Id[2] = {0xE5, 0xA5};
+  uint16_t m_nVendor = 0;  // 0: the kind's default ids
+  uint16_t m_nProduct = 0;
   std::atomic<int> m_nMaster{-1};
   int m_nSlaveHold = -1;
   std::string m_Tty;

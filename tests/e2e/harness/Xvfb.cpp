@@ -19,8 +19,10 @@ Xvfb::Xvfb(int width, int height) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    // -noreset: a program that probes the display (connect, disconnect) while it is the only
+    // client would otherwise reset the server under its own next connection.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-ac", static_cast<char*>(nullptr));
+           "tcp", "-ac", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

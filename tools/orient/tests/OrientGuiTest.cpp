@@ -11,6 +11,14 @@
 
 #include <cstdio>
 
+#include <wx/button.h>
+
+#include <wx/choice.h>
+
+#include "EventPump.h"
+#include "TempDir.h"
+#include "FakeIpcServer.h"
+#include "MyClient.h"
 #include "OrientDialog.h"
 #include "OrientPanel.h"
 #include "OrientWin.h"
@@ -92,6 +100,7 @@ TEST(OrientGui, PanelMarksAdvanceAndTheLastAdviseEnds) {
   EXPECT_EQ(panel->MarkStates(),
             (std::vector<Mark>{Mark::Green, Mark::Green, Mark::Green, Mark::Red}));
   EXPECT_EQ(ends, 0);
+  panel->SetCheck(false);
   panel->ChangeImage();
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(panel->Highlighted(), 3);  // the last target never turns green
@@ -113,6 +122,183 @@ TEST(OrientGui, OkHidesTheChoiceAndShowsTheTargets) {
   wxAppConsole::GetInstance()->ProcessIdle();
 }
 
+bool Destroyed(wxWindow* window) { return wxPendingDelete.Member(window); }
+
+void Click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+// What the tool does when board-server does not start the run: no full-screen targets.
+TEST(OrientGui, ARunTheServerDoesNotStartShowsAMessageInsteadOfTheTargets) {
+  struct Case {
+    const char* name;
+    bool refuse;            // refused (no board) or never answered (stuck)
+    const char* text;       // a piece of the message
+    bool dialogStays;
+  };
+  const Case cases[] = {
+      {"no board", true, "没有连接白板", true},
+      {"stuck server", false, "没有回应", false},
+  };
+  for (const Case& c : cases) {
+    FakeIpcServer server;
+    server.RefuseStarts(c.refuse);
+    server.IgnoreStarts(!c.refuse);
+    MyClient client(1);
+    ASSERT_TRUE(client.Connect("127.0.0.1", std::to_string(server.Port()), "Orient")) << c.name;
+    auto* d = new OrientDialog("ZynBoardWorkETPD", &client);
+    d->SetQuietRefusal(true);
+    d->Show();
+    d->StartCalibration();
+    EXPECT_EQ(d->Window(), nullptr) << c.name;
+    EXPECT_NE(d->LastRefusal().Find(wxString::FromUTF8(c.text)), wxNOT_FOUND)
+        << c.name << ": " << d->LastRefusal().utf8_string();
+    EXPECT_EQ(Destroyed(d), !c.dialogStays) << c.name;
+    EXPECT_EQ(d->IsShown(), c.dialogStays) << c.name;
+    if (!Destroyed(d)) d->Destroy();
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
+}
+
+TEST(OrientGui, TheTargetScreenIsLeftByItsCloseButtonOrAMinuteWithoutATouch) {
+  for (const char* way : {"close button", "idle"}) {
+    auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr);
+    d->Show();
+    d->StartCalibration();
+    ASSERT_NE(d->Window(), nullptr);
+    OrientPanel* panel = d->Window()->Panel();
+    ASSERT_NE(panel->CloseButton(), nullptr);
+    EXPECT_TRUE(panel->CloseButton()->IsShown());
+    if (std::string(way) == "close button") {
+      Click(panel->CloseButton());
+    } else {
+      panel->SetIdleLimitMs(300);
+      PumpFor(150);
+      panel->ChangeImage();  // a taken point starts the time again
+      PumpFor(200);
+      EXPECT_FALSE(Destroyed(d)) << "left although a point was just taken";
+      EXPECT_TRUE(PumpUntil([&] { return Destroyed(d); }, 3000)) << way;
+    }
+    EXPECT_TRUE(Destroyed(d)) << way;
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
+}
+
+TEST(OrientGui, TheTargetScreenSaysWhatToDoAndHowFarTheRunIs) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "");
+  auto* panel = new OrientPanel(frame, 9, wxSize(1920, 1080));
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("请用笔点击红色目标的中心"));
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 1 个, 共 9 个"));
+  panel->ChangeImage();
+  panel->ChangeImage();
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 3 个, 共 9 个"));
+  panel->RejectTouch();  // the target stays, the user is asked again
+  EXPECT_EQ(panel->Highlighted(), 2);
+  EXPECT_EQ(panel->MarkStates()[2], orient::Mark::Red);
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("没有点中目标. 请再次点击红色目标的中心"));
+  panel->ChangeImage();
+  EXPECT_EQ(panel->InstructionText(), wxString::FromUTF8("请用笔点击红色目标的中心"));
+  EXPECT_EQ(panel->ProgressText(), wxString::FromUTF8("第 4 个, 共 9 个"));
+  // The close button lies between the first two rows of targets, clear of every ring.
+  const wxRect close = panel->CloseButton()->GetRect();
+  const int ring = orient::RingRadius(9, 1920, 1080);
+  for (const orient::Centre& c : panel->Centres()) {
+    const wxRect around(static_cast<int>(c.x) - ring, static_cast<int>(c.y) - ring, 2 * ring, 2 * ring);
+    EXPECT_FALSE(close.Intersects(around)) << c.x << "," << c.y;
+  }
+  frame->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+}
+
+// After the last point the pen's clicks on the check targets are measured; a large error offers
+// "Redo" first, and "Redo" starts the targets again.
+TEST(OrientGui, TheCheckMeasuresTheClicksAndOffersRedoFirstWhenTheErrorIsLarge) {
+  struct Case {
+    int shift;  // pixels to the right of every check target
+    bool large;
+  };
+  for (const Case c : {Case{10, false}, Case{40, true}}) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "");
+    auto* panel = new OrientPanel(frame, 9, wxSize(1920, 1080));
+    int ends = 0, redos = 0;
+    panel->SetOnEnd([&] { ++ends; });
+    panel->SetOnRedo([&] { return ++redos > 0; });
+    for (int i = 0; i < 9; ++i) panel->ChangeImage();
+    EXPECT_EQ(ends, 0);
+    ASSERT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Check);
+    ASSERT_EQ(panel->CheckCentres().size(), 4u);
+    for (wxStaticBitmap* mark : panel->Marks()) EXPECT_FALSE(mark->IsShown());
+    for (const orient::Centre& t : panel->CheckCentres())
+      panel->TakeClick(wxPoint(static_cast<int>(t.x) + c.shift, static_cast<int>(t.y)));
+    ASSERT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Result);
+    EXPECT_NEAR(panel->Result().average, c.shift, 1.0) << c.shift;
+    EXPECT_NEAR(panel->Result().worst, c.shift, 1.0) << c.shift;
+    EXPECT_EQ(panel->Result().large, c.large) << c.shift;
+    EXPECT_TRUE(panel->RedoButton()->IsShown());
+    EXPECT_TRUE(panel->DoneButton()->IsShown());
+    EXPECT_FALSE(panel->CloseButton()->IsShown());
+    const bool redoFirst = panel->RedoButton()->GetPosition().x < panel->DoneButton()->GetPosition().x;
+    EXPECT_EQ(redoFirst, c.large) << c.shift;
+    if (c.large) {
+      Click(panel->RedoButton());
+      EXPECT_EQ(redos, 1);
+      EXPECT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Targets);
+      EXPECT_EQ(panel->Highlighted(), 0);
+      EXPECT_EQ(panel->MarkStates()[0], orient::Mark::Red);
+      EXPECT_TRUE(panel->Marks()[0]->IsShown());
+      EXPECT_EQ(ends, 0);
+    } else {
+      Click(panel->DoneButton());
+      EXPECT_EQ(ends, 1);
+    }
+    frame->Destroy();
+    wxAppConsole::GetInstance()->ProcessIdle();
+  }
+}
+
+// Two real monitors and RandR's automatic whole-screen one: the dialog asks, offers the primary
+// first, saves the choice by name with its geometry and puts the targets on that monitor only.
+TEST(OrientGui, WithTwoMonitorsTheDialogAsksAndTheTargetsCoverTheChosenOne) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  TempDir dir;
+  dir.Write("Config/config.xml", "<Config><Global><port num=\"4869\"/></Global></Config>\n");
+  ASSERT_EQ(symlink((std::string(old) + "/Res").c_str(), dir.File("Res").c_str()), 0);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  const std::vector<monitors::Monitor> desk = {
+      {"screen", {0, 0, 1920, 1080}, false, true},
+      {"LEFT", {0, 0, 960, 1080}, false, false},
+      {"RIGHT", {960, 0, 960, 1080}, true, false},
+  };
+  auto* d = new OrientDialog("ZynBoardWorkETPD", nullptr, desk, {0, 0, 1920, 1080});
+  ASSERT_NE(d->MonitorChoice(), nullptr);
+  EXPECT_EQ(d->MonitorChoice()->GetCount(), 2u);  // not the automatic one
+  EXPECT_EQ(d->MonitorChoice()->GetSelection(), 1);  // the primary
+  d->Show();
+  d->StartCalibration();
+  ASSERT_NE(d->Window(), nullptr);
+  EXPECT_EQ(d->Window()->GetRect(), wxRect(960, 0, 960, 1080));
+  EXPECT_NEAR(d->Window()->Panel()->Centres()[0].x, 960 * 0.04, 0.01);  // in the window's pixels
+  const std::string text = ReadFileText(dir.File("Config/config.xml"));
+  EXPECT_NE(text.find("<Monitor name=\"RIGHT\" x=\"960\" y=\"0\" width=\"960\" height=\"1080\"/>"),
+            std::string::npos) << text;
+  d->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+
+  // Next time the saved monitor is offered first; with a single monitor nothing is asked.
+  auto* again = new OrientDialog("ZynBoardWorkETPD", nullptr, desk, {0, 0, 1920, 1080});
+  again->MonitorChoice()->SetSelection(0);
+  again->Destroy();
+  auto* single = new OrientDialog("ZynBoardWorkETPD", nullptr, {desk[0]}, {0, 0, 1920, 1080});
+  EXPECT_EQ(single->MonitorChoice(), nullptr);
+  EXPECT_EQ(single->TargetArea(), (monitors::Rect{0, 0, 1920, 1080}));
+  single->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
+  ASSERT_EQ(chdir(old), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +310,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(wxArgc, argv)) return 1;
   wxAppConsole::GetInstance()->CallOnInit();
   const int rc = RUN_ALL_TESTS();
+  PumpCleanup();
   wxEntryCleanup();
   return rc;
 }

@@ -1,6 +1,7 @@
 // The calibration tool's layout: choices per style, target grid, mark sequence.
 #include <gtest/gtest.h>
 
+#include "OrientCheck.h"
 #include "OrientLayout.h"
 
 using orient::Mark;
@@ -87,3 +88,33 @@ TEST(OrientLayout, MarksAfterEachAdvise) {
   EXPECT_STREQ(orient::MarkFile(Mark::Grey), "Grey.bmp");
   EXPECT_STREQ(orient::MarkFile(Mark::Green), "Green.bmp");
 }
+
+namespace {
+
+TEST(OrientCheck, CheckTargetsLieInTheMiddleOfTheCells) {
+  struct Case {
+    int points;
+    std::size_t count;
+    orient::Centre first;
+  };
+  // 1920 x 1080, 9 points: targets at x 76.8 / 960 / 1843.2 and y 43.2 / 540 / 1036.8.
+  const Case cases[] = {{9, 4, {518.4, 291.6}}, {4, 4, {518.4, 291.6}}, {20, 12, {297.6, 208.8}}, {12, 6, {371.2, 291.6}}};
+  for (const Case& c : cases) {
+    const auto centres = orient::CheckCentres(c.points, 1920, 1080);
+    ASSERT_EQ(centres.size(), c.count) << c.points;
+    EXPECT_NEAR(centres[0].x, c.first.x, 0.01) << c.points;
+    EXPECT_NEAR(centres[0].y, c.first.y, 0.01) << c.points;
+  }
+}
+
+TEST(OrientCheck, EvaluateGivesAverageAndWorstAndCallsALargeWorstErrorLarge) {
+  const std::vector<orient::Centre> targets = {{100, 100}, {200, 100}, {100, 200}};
+  const std::vector<orient::Centre> clicks = {{103, 104}, {200, 100}, {100, 230}};
+  const orient::CheckResult r = orient::Evaluate(targets, clicks, 1080);
+  EXPECT_DOUBLE_EQ(r.worst, 30);
+  EXPECT_DOUBLE_EQ(r.average, 35.0 / 3);
+  EXPECT_TRUE(r.large);  // 30 px > 2 % of 1080
+  EXPECT_FALSE(orient::Evaluate(targets, {{103, 104}, {200, 100}, {100, 221}}, 1080).large);
+}
+
+}  // namespace

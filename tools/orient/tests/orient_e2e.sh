@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # orient-tool against the control-channel server with a pretend board, on the X display given:
 # the choice dialog comes up, a second instance is turned away, Ctrl+Alt+I shows the web address,
-# OK asks for 9 points, the tool
-# stays through 8 advises and ends on the 9th, and its leaving ends calibration mode; a tool
-# showing its targets ends when the server goes away.
+# OK asks for 9 points, the tool stays through 8 advises, checks after the 9th and ends on Esc,
+# and its leaving ends calibration mode; a tool showing its targets ends when the server goes away.
 # Usage: orient_e2e.sh ORIENT_TOOL DEMO_SERVER ETP_BUILD_DIR
 set -u
 tool=$1 server=$2 etp=$3
@@ -61,7 +60,11 @@ for i in 1 2 3 4 5 6 7 8; do echo fin >&7; done
 sleep 1
 kill -0 $t1 2>/dev/null || fail "tool ended before the last point"
 echo fin >&7
-waitfor 100 '! kill -0 $t1 2>/dev/null' || fail "tool did not end after the last point"
+# After the last point the tool checks the calibration; Esc leaves it.
+waitfor 100 'grep -q "check: 4 targets" "$work/tool.out"' || fail "no check after the last point"
+kill -0 $t1 2>/dev/null || fail "tool ended instead of checking"
+xdotool search --onlyvisible --pid $t1 | tail -n1 | xargs -I{} xdotool windowfocus --sync {} key Escape
+waitfor 100 '! kill -0 $t1 2>/dev/null' || fail "tool did not end on Esc in the check"
 wait $t1; rc=$?
 [ $rc -eq 0 ] || fail "tool exit code $rc"
 waitfor 50 'grep -q "command 6 0" "$work/srv.out"' || fail "leaving did not end calibration mode"

@@ -1,6 +1,8 @@
 // The pen-tray dialog in a temporary install folder: what it shows, and what OK, Yes and No do to
 // the configuration file and the control channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/bmpcbox.h>
@@ -13,6 +15,7 @@
 
 #include "ConfigXML.h"
 #include "ControlClient.h"
+#include "ControlDriver.h"
 #include "EventPump.h"
 #include "FakeIpcServer.h"
 #include "MyDialog.h"
@@ -68,14 +71,9 @@ class PenDialog : public testing::Test {
   }
   template <class T>
   T* Control(int id) {
-    return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    return FindControl<T>(m_pDialog, id);
   }
-  void Send(wxEventType type, int id, int value = 0) {
-    wxCommandEvent event(type, id);
-    event.SetEventObject(m_pDialog->FindWindow(id));
-    event.SetInt(value);
-    m_pDialog->GetEventHandler()->ProcessEvent(event);
-  }
+  void Send(wxEventType type, int id, int value = 0) { SendCommand(m_pDialog, type, id, value); }
   void Choose(int comboId, int position) {
     Control<wxBitmapComboBox>(comboId)->SetSelection(position);
     Send(wxEVT_COMBOBOX, comboId, position);
@@ -169,6 +167,26 @@ TEST_F(PenDialog, CancelAndServerLossCloseWithoutWriting) {
   m_pDialog->OnServerGone();
   EXPECT_TRUE(Destroyed(m_pDialog));
   EXPECT_EQ(FileText(), m_Text);
+}
+
+TEST_F(PenDialog, ASaveThatFailsIsToldSendsNothingAndTheDialogStays) {
+  FakeIpcServer server;
+  WriteConfig("<ETPANSET Is_Default=\"1\" FRONT=\"0\" BACK=\"0\"/>", server.Port());
+  Open(true);
+  m_pDialog->SetQuiet(true);
+  std::unique_ptr<MyClient> client;
+  ASSERT_TRUE(ConnectToServer("PENSET", client));
+  m_pDialog->SetClient(std::move(client), true);
+  // A configuration that cannot be written (even by root): a folder where the file was.
+  ASSERT_EQ(unlink(m_Dir.File("Config/config.xml").c_str()), 0);
+  ASSERT_EQ(mkdir(m_Dir.File("Config/config.xml").c_str(), 0755), 0);
+  Send(wxEVT_RADIOBUTTON, MyDialog::ID_CUSTOM);
+  Send(wxEVT_BUTTON, MyDialog::ID_OK);
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8("设置没有保存")), wxNOT_FOUND)
+      << m_pDialog->LastMessage().utf8_string();
+  PumpFor(50);
+  EXPECT_EQ(server.Log(), (std::vector<std::string>{"connect:PENSET"}));  // no reload asked for
 }
 
 }  // namespace

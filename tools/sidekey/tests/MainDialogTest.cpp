@@ -1,6 +1,7 @@
 // The side-key dialog and learning window against a hand-written control server, in a temporary
 // install folder with the generated pictures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -14,6 +15,7 @@
 
 #include "ConfigXML.h"
 #include "ControlClient.h"
+#include "ControlDriver.h"
 #include "EventPump.h"
 #include "FakeIpcServer.h"
 #include "MainDialog.h"
@@ -57,14 +59,9 @@ class SideKeyDialog : public testing::Test {
   std::string FileText() { return ReadFileText(m_Dir.File("Config/config.xml")); }
   template <class T>
   T* Control(int id) {
-    return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    return FindControl<T>(m_pDialog, id);
   }
-  void Send(wxEventType type, int id, int value = 0) {
-    wxCommandEvent event(type, id);
-    event.SetEventObject(m_pDialog->FindWindow(id));
-    event.SetInt(value);
-    m_pDialog->GetEventHandler()->ProcessEvent(event);
-  }
+  void Send(wxEventType type, int id, int value = 0) { SendCommand(m_pDialog, type, id, value); }
   void Tick(bool on) {
     Control<wxCheckBox>(MainDialog::ID_ENABLE)->SetValue(on);
     Send(wxEVT_CHECKBOX, MainDialog::ID_ENABLE, on ? 1 : 0);
@@ -155,6 +152,59 @@ TEST_F(SideKeyDialog, UiStyleLearnsOnlyTheLeftColumn) {
   ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
   EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->Progress().Count(), 14);
   EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->KeyImage(13)->GetPosition(), wxPoint(561, 939));
+}
+
+TEST_F(SideKeyDialog, SetupTheServerDoesNotStartShowsAMessageInsteadOfTheLearningWindow) {
+  m_Server.RefuseStarts(true);  // board-server without a board
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+  m_pDialog->SetQuiet(true);
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  EXPECT_EQ(m_pDialog->LearningWindow(), nullptr);
+  EXPECT_TRUE(m_pDialog->IsShown());
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8("没有连接白板")), wxNOT_FOUND)
+      << m_pDialog->LastMessage().utf8_string();
+}
+
+TEST_F(SideKeyDialog, TheLearningWindowIsLeftByItsCloseButtonOrAMinuteWithoutATouch) {
+  for (const std::string way : {"close button", "idle"}) {
+    Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+    Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+    SideKeyWin* win = m_pDialog->LearningWindow();
+    ASSERT_NE(win, nullptr) << way;
+    if (way == "close button") {
+      wxCommandEvent click(wxEVT_BUTTON, win->CloseButton()->GetId());
+      click.SetEventObject(win->CloseButton());
+      win->CloseButton()->GetEventHandler()->ProcessEvent(click);
+    } else {
+      win->SetIdleLimitMs(300);
+      PumpFor(150);
+      m_pDialog->OnAdvise();  // a learned key starts the time again
+      PumpFor(200);
+      EXPECT_FALSE(Destroyed(m_pDialog)) << "left although a key was just learned";
+      PumpUntil([&] { return Destroyed(m_pDialog); }, 3000);
+    }
+    EXPECT_TRUE(Destroyed(m_pDialog)) << way;
+    wxTheApp->ProcessIdle();
+    m_pDialog = nullptr;
+    m_pClient.reset();
+    PumpFor(20);
+  }
+}
+
+TEST_F(SideKeyDialog, ASaveThatFailsIsToldAndTheDialogStays) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"0\"/>");
+  m_pDialog->SetQuiet(true);
+  // A configuration that cannot be written (even by root): a folder where the file was.
+  ASSERT_EQ(unlink(m_Dir.File("Config/config.xml").c_str()), 0);
+  ASSERT_EQ(mkdir(m_Dir.File("Config/config.xml").c_str(), 0755), 0);
+  Tick(true);
+  Send(wxEVT_BUTTON, MainDialog::ID_OK);
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8("设置没有保存")), wxNOT_FOUND)
+      << m_pDialog->LastMessage().utf8_string();
+  EXPECT_EQ(m_pDialog->LearningWindow(), nullptr);
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);  // the switch cannot be saved either: no learning
+  EXPECT_EQ(m_pDialog->LearningWindow(), nullptr);
 }
 
 }  // namespace

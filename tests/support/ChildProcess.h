@@ -1,6 +1,6 @@
 // A program started by a test: arguments and extra environment, a pipe to its standard input,
 // and its standard output (with standard error) collected by a reader thread so the test can wait
-// for a line. The process is ended (SIGTERM, then SIGKILL) when the object goes.
+// for a text or a line. The process is ended (SIGTERM, then SIGKILL) when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -21,15 +21,23 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return m_Pid; }
+  bool Started() const { return m_Pid > 0; }
   bool Running();
-  // Writes one line (a line end is added) to the program's standard input.
-  bool SendLine(const std::string& line);
+  // Writes text as it is to the program's standard input.
+  bool Send(const std::string& text);
+  // Writes one line (a line end is added).
+  bool SendLine(const std::string& line) { return Send(line + "\n"); }
   void CloseInput();
 
   // Waits until the output holds `text` after position `from` (a byte offset into Output());
   // returns the offset just past the match, or std::string::npos on time-out.
   size_t WaitFor(const std::string& text, int timeoutMs, size_t from = 0);
   std::string Output();
+  // The next whole output line (after the last one this returned or skipped) that starts with
+  // prefix; empty when none came within timeoutMs. Lines skipped on the way stay in Output().
+  std::string WaitLine(const std::string& prefix, int timeoutMs = 10000);
+  // The whole output lines so far.
+  std::vector<std::string> Lines();
   // Counts the occurrences of `text` in the output so far.
   int Count(const std::string& text);
 
@@ -49,4 +57,5 @@ class ChildProcess {
   std::mutex m_Mutex;
   std::condition_variable m_Cond;
   std::string m_Output;
+  size_t m_LineCursor = 0;
 };

@@ -12,7 +12,12 @@
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env) {
   int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
   m_Pid = fork();
   if (m_Pid == 0) {
     dup2(in[0], 0);
@@ -65,9 +70,8 @@ bool ChildProcess::Running() {
   return true;
 }
 
-bool ChildProcess::SendLine(const std::string& line) {
+bool ChildProcess::Send(const std::string& text) {
   if (m_In < 0) return false;
-  std::string text = line + "\n";
   return write(m_In, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
@@ -89,6 +93,35 @@ size_t ChildProcess::WaitFor(const std::string& text, int timeoutMs, size_t from
 std::string ChildProcess::Output() {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return m_Output;
+}
+
+std::string ChildProcess::WaitLine(const std::string& prefix, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  std::string found;
+  bool ok = m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    size_t nl;
+    while ((nl = m_Output.find('\n', m_LineCursor)) != std::string::npos) {
+      std::string line = m_Output.substr(m_LineCursor, nl - m_LineCursor);
+      m_LineCursor = nl + 1;
+      if (line.compare(0, prefix.size(), prefix) == 0) {
+        found = line;
+        return true;
+      }
+    }
+    return false;
+  });
+  return ok ? found : std::string();
+}
+
+std::vector<std::string> ChildProcess::Lines() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::vector<std::string> lines;
+  size_t start = 0, nl;
+  while ((nl = m_Output.find('\n', start)) != std::string::npos) {
+    lines.push_back(m_Output.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
 }
 
 int ChildProcess::Count(const std::string& text) {

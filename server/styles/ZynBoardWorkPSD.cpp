@@ -1,0 +1,289 @@
+#include "ZynBoardWorkPSD.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "BoardApp.h"
+#include "ConversionBase.h"
+#include "DeviceBase.h"
+#include "Globals.h"
+#include "Log.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "PsReport.h"
+#include "SidekeyProcess.h"
+
+namespace {
+
+constexpr int kFirstSecondUserKey = 14;  // dual split: soft keys 14..27 belong to the second pen
+// A lift time-out that expires this soon after a 0x62 contact lost a race with it: that contact
+// has restarted the timer, whose own expiry lifts the pen.
+constexpr int64_t kLiftRaceNs = 90 * 1000000LL;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+const unsigned char CZynBoardWorkPSD::kDualSplitOn[8] = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
+const unsigned char CZynBoardWorkPSD::kDualSplitOff[8] = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
+
+CZynBoardWorkPSD::CZynBoardWorkPSD(WorkEnvironment env) : CZynBoardWorkBase(std::move(env)) {
+  m_StyleName = "ZynBoardWorkPSD";
+  m_nBufLen = psreport::kLength;
+  m_KeyMap.clear();
+  for (const psreport::KeyCode& k : psreport::kKeyCodes) {
+    m_KeyMap[k.first] = k.action;
+    m_KeyMap[k.second] = k.action;
+  }
+}
+
+CZynBoardWorkPSD::~CZynBoardWorkPSD() {
+  StopAndJoin();
+  if (IBoardApp* app = GetBoardApp()) app->DisconnectDual();
+}
+
+bool CZynBoardWorkPSD::Init(CDeviceBase* device) {
+  if (!CZynBoardWorkBase::Init(device)) return false;
+  return LoadConfig();
+}
+
+bool CZynBoardWorkPSD::LoadConfig() {
+  m_Size.Load(m_Env.configPath, m_StyleName);
+  return true;
+}
+
+int CZynBoardWorkPSD::GetDataType() { return psreport::TypeOf(m_pBuf, psreport::kPsdTypes); }
+
+bool CZynBoardWorkPSD::ParseData() {
+  psreport::Position(m_pBuf, m_RawX, m_RawY);
+  return true;
+}
+
+void CZynBoardWorkPSD::LoopStep() {
+  m_bLooping = true;
+  if (OrientFinishStep()) return;
+  TakePause();
+  if (ReadStaged(m_nBufLen) != m_nBufLen) {
+    NoteFailure();
+    return;
+  }
+  std::unique_lock<std::recursive_mutex> lock(m_Lock);
+  TakeStaged();
+  NoteReport();
+  if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
+  if (!CheckData() || !ParseData()) return;
+  RouteReport(GetDataType());
+}
+
+void CZynBoardWorkPSD::TakePause() {
+  for (int left = m_nPauseMs.exchange(0); left > 0 && !TestDestroy(); left -= 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(left < 50 ? left : 50));
+}
+
+void CZynBoardWorkPSD::RouteReport(int type) {
+  m_nLastType = type;
+  if (m_nOrientMode != kOrientNone) {
+    OnOrientData();
+  } else if (type == psreport::kKeyType) {
+    if (m_pDev && m_pDev->HasHardwareKeys()) KeyMapLookup();
+  } else if (type == 6 || type == 7) {
+    OnContactSize();
+  } else if (IsContact(type) && SoftKey(static_cast<int>(m_RawX), static_cast<int>(m_RawY), 0)) {
+    return;
+  } else if (m_bDualSplit) {
+    OnDataAlt2();
+  } else {
+    OnData();
+  }
+}
+
+bool CZynBoardWorkPSD::SoftKey(int x, int y, int) {
+  if (!m_bDualSplit) return CZynBoardWorkBase::SoftKey(x, y, 1);
+  int index = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
+  if (index < 0) return false;
+  // In dual split the keys belong to a user by their place, not by the pen that touched them.
+  int pen = index >= kFirstSecondUserKey ? 2 : 1;
+  int& latch = pen == 2 ? m_bPen2Latch : m_bPen1Latch;
+  if (!latch) {
+    m_pSidekey->FireKey(index, pen);
+    latch = 1;
+  }
+  return true;
+}
+
+void CZynBoardWorkPSD::Touch() {
+  ConvertRaw();
+  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseTouch);
+  m_bPen1Down = true;
+}
+
+void CZynBoardWorkPSD::Release() {
+  ConvertRaw();
+  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
+  m_bPen1Down = false;
+}
+
+void CZynBoardWorkPSD::StopLiftTimer() {
+  IBoardApp* app = GetBoardApp();
+  if (app && app->IsTimerRunning(kWorkTimerId)) app->StopTimer(kWorkTimerId);
+}
+
+void CZynBoardWorkPSD::RestartLiftTimer() {
+  m_nLastTimedNs = SteadyNs();
+  StopLiftTimer();
+  if (IBoardApp* app = GetBoardApp()) app->PostAction(2);
+}
+
+void CZynBoardWorkPSD::OnData() {
+  switch (m_nLastType) {
+    case 8:
+    case 9:
+      m_bTimedContact = true;
+      Touch();
+      RestartLiftTimer();
+      break;
+    case 2:
+    case 3:
+      if (m_bTimedContact) break;
+      Release();
+      m_bPen1Latch = 0;
+      break;
+    case 0:
+    case 1:
+      m_bTimedContact = false;
+      Touch();
+      StopLiftTimer();
+      break;
+    default:
+      break;
+  }
+}
+
+void CZynBoardWorkPSD::OnType2() {
+  if (SteadyNs() - m_nLastTimedNs < kLiftRaceNs) return;
+  Release();
+  m_bPen1Latch = 0;
+  ConvertRaw();
+  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
+}
+
+void CZynBoardWorkPSD::OnDataAlt2() {
+  switch (m_nLastType) {
+    case 0:
+      Touch();
+      StopLiftTimer();
+      break;
+    case 8:
+      // The first pen still drives the system pointer: its 0x62 contacts are lifted by the
+      // time-out here too, or the button would stay pressed when the board goes quiet.
+      Touch();
+      RestartLiftTimer();
+      break;
+    case 1:
+    case 9:
+      ConvertRaw();
+      m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseTouch);
+      m_bPen2Down = true;
+      break;
+    case 2:
+      m_bPen1Latch = 0;
+      Release();
+      break;
+    case 3:
+      m_bPen2Latch = 0;
+      ConvertRaw();
+      m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+      m_bPen2Down = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void CZynBoardWorkPSD::OnOrientData() {
+  const int type = m_nLastType;
+  if (IsLift(type)) {
+    if (m_pOrient) m_pOrient->ResetTouch();
+    return;
+  }
+  if (!IsContact(type)) return;
+  if (m_pOrient && m_pOrient->Feed(static_cast<int>(m_RawX), static_cast<int>(m_RawY)))
+    FinishOrientRun();
+}
+
+void CZynBoardWorkPSD::FinishOrientRun() {
+  zlog::Out("....return true\n");
+  BeginOrientFinish();
+}
+
+bool CZynBoardWorkPSD::IsTouchReport() const {
+  return m_pBuf[2] == psreport::kTimedContact || m_pBuf[2] == psreport::kContact;
+}
+
+void CZynBoardWorkPSD::OnContactSize() {
+  IBoardApp* app = GetBoardApp();
+  if (!app) return;
+  int value = m_pBuf[4] * 256 + m_pBuf[5];
+  if (m_Size.Reporting()) {
+    char text[16];
+    snprintf(text, sizeof text, "%i", value);
+    app->NotifyClient(text);
+    return;
+  }
+  const char* code = m_Size.Classify(value);
+  if (!code) return;
+  app->SendToWhiteboard(code, 4);
+  if (CPenContactSize::IsEraser(code) && !g_bWhiteboardStarted) {
+    app->PostAction(0);
+    // Give the whiteboard application a second to come up before the next report.
+    m_nPauseMs = 1000;
+  }
+}
+
+void CZynBoardWorkPSD::ReleaseAll() {
+  if (m_bPen1Down) {
+    m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen1Down = false;
+  }
+  if (m_bPen2Down) {
+    m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen2Down = false;
+  }
+}
+
+void CZynBoardWorkPSD::SetDualSplit(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_bDualSplit = on;
+}
+
+bool CZynBoardWorkPSD::Command(int number, int value) {
+  IBoardApp* app = GetBoardApp();
+  switch (number) {
+    case 5:
+      return LoadConfig();
+    case 6:
+      return m_Size.SetReporting(value);
+    // The mode changes between reports (the lock); connecting and writing to the board happen
+    // outside it, so report handling never waits for them.
+    case 9:
+      SetDualSplit(true);
+      if (app) app->ConnectDual(value);
+      WriteData(kDualSplitOn, sizeof kDualSplitOn);
+      return true;
+    case 10:
+      if (app) app->DisconnectDual();
+      WriteData(kDualSplitOff, sizeof kDualSplitOff);
+      SetDualSplit(false);
+      return true;
+    case 11:
+      zlog::Out("mid = %d\n", value);
+      return true;
+    default:
+      return CZynBoardWorkBase::Command(number, value);
+  }
+}

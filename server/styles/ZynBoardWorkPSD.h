@@ -1,0 +1,76 @@
+// The two-pen pen board of style 4: the PS report layout with the header telling the pens apart,
+// a contact code (0x62) whose lift the board never reports (a 100 ms time-out on the main thread
+// lifts the pen instead), a 16-bit contact size, and the whiteboard application's dual split mode
+// in which the second pen drives the application's second pointer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "PenContactSize.h"
+#include "ZynBoardWorkBase.h"
+
+class CZynBoardWorkPSD : public CZynBoardWorkBase {
+ public:
+  // Device commands that switch the board into and out of dual split.
+  static const unsigned char kDualSplitOn[8];
+  static const unsigned char kDualSplitOff[8];
+
+  explicit CZynBoardWorkPSD(WorkEnvironment env = WorkEnvironment());
+  ~CZynBoardWorkPSD() override;
+
+  bool Init(CDeviceBase* device) override;
+  bool Command(int number, int value) override;
+
+  double RawX() const { return m_RawX; }
+  double RawY() const { return m_RawY; }
+  bool DualSplit() {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_bDualSplit;
+  }
+  const CPenContactSize& ContactSize() const { return m_Size; }
+
+ protected:
+  int GetDataType() override;
+  bool ParseData() override;
+  bool LoadConfig() override;
+  bool SoftKey(int x, int y, int pen) override;
+  // The lift time-out (main thread, when the 100 ms work timer expires).
+  void OnType2() override;
+  void ReleaseAll() override;
+
+  // This board's loop: no start command when it begins, and each checked report routed by mode
+  // (RouteReport) instead of by type alone.
+  void LoopStep() override;
+  bool SendsStartCommand() const override { return m_bLooping; }
+  bool IsTouchReport() const override;
+  void FinishOrientRun();
+
+  // Routing of one checked report: calibration, frame keys, contact size, soft keys, then the
+  // single-pointer or the dual split handler. Each handler reads the type from m_nLastType.
+  void RouteReport(int type);
+  void OnOrientData() override;
+  void OnData() override;
+  void OnDataAlt2() override;
+  void OnContactSize();
+
+ private:
+  static bool IsContact(int type) { return type == 0 || type == 1 || type == 8 || type == 9; }
+  static bool IsLift(int type) { return type == 2 || type == 3; }
+  void Touch();
+  void Release();
+  void RestartLiftTimer();
+  void StopLiftTimer();
+  // Sleeps (without m_Lock) what a handler asked for before the next read.
+  void TakePause();
+  void SetDualSplit(bool on);
+
+  std::atomic<int> m_nLastType{10};
+  CPenContactSize m_Size;
+  bool m_bTimedContact = false;   // a 0x62 contact: lift reports are ignored, the time-out lifts
+  bool m_bPen1Down = false;       // button 1 held in the X server
+  bool m_bPen2Down = false;       // the second user's pointer is down
+  std::atomic<int64_t> m_nLastTimedNs{0};  // steady clock of the last 0x62 contact
+  std::atomic<bool> m_bLooping{false};
+  std::atomic<int> m_nPauseMs{0};
+};

@@ -1,0 +1,23 @@
+// The one palette of every picture the driver ships: tool tiles, menu icons, calibration marks,
+// previews and the About logo.
+#pragma once
+
+#include "Raster.h"
+
+namespace art::palette {
+
+constexpr Rgb kWhite{0xff, 0xff, 0xff};
+constexpr Rgb kBlue{0x2f, 0x6f, 0xd6};
+constexpr Rgb kBlueDark{0x1f, 0x4f, 0xa8};
+constexpr Rgb kPale{0xdc, 0xe8, 0xf8};
+constexpr Rgb kPaleBorder{0x9d, 0xb8, 0xe0};
+constexpr Rgb kPaleInk{0x2b, 0x5c, 0xab};
+constexpr Rgb kGrey{0xe8, 0xeb, 0xef};
+constexpr Rgb kGreyBorder{0xc3, 0xca, 0xd3};
+constexpr Rgb kGreyInk{0x7c, 0x87, 0x96};
+constexpr Rgb kInk{0x22, 0x25, 0x2b};
+constexpr Rgb kRed{0xe0, 0x3c, 0x3c};
+constexpr Rgb kGreen{0x2e, 0xa8, 0x4e};
+constexpr Rgb kPenBlue{0x1e, 0x7b, 0xf0};
+
+}  // namespace art::palette
