@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SimCommand c = ParseSimCommand(line);
     switch (c.type) {
       case SimCommand::kPlug:
-        if (!c.kind || !c.kind->name || !c.kind->link) abort();
+        if (!c.kind || !c.kind->name) abort();
         break;
       case SimCommand::kReport:
+      case SimCommand::kRaw:
+      case SimCommand::kWhen:
         if (c.bytes.empty()) abort();
         break;
       case SimCommand::kWait:

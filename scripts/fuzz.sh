@@ -4,8 +4,8 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
-# TARGET is one of fuzz/corpus/*: styles, config, link, ipcwire, simscript (default: all, one after
-# the other); SECONDS of fuzzing each (default 20). Each target first replays its checked-in seeds
+# TARGET is one of fuzz/corpus/*: styles, config, link, ipcwire, simscript, catalog (default: all,
+# one after the other); SECONDS of fuzzing each (default 20). Each target first replays its checked-in seeds
 # and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then fuzzes from them; what
 # it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
 # unit slower than 10 s stops that target and fails the run; the input is left in BUILD/crashes.
@@ -62,7 +62,7 @@ for t in "${targets[@]}"; do
   seeds=("$top/fuzz/corpus/$t")
   [ -d "$top/fuzz/regressions/$t" ] && seeds+=("$top/fuzz/regressions/$t")
   # The checked-in inputs once each, so a regression fails even if fuzzing would not reach it.
-  if ! "$bin" -runs=0 -timeout=10 "${seeds[@]}" >"$log" 2>&1; then
+  if ! "$bin" -runs=0 -timeout=10 -artifact_prefix="$crashes/$t-" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
     failed+=("$t")
     continue
