@@ -19,6 +19,8 @@
 #include "WorkFakes.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkPS.h"
+#include "ZynBoardWorkPSD.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ std::unique_ptr<CZynBoardWorkBase> Make(WorkEnvironment env) {
 const FuzzStyle kStyles[] = {
     {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8},
     {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
+    {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8},
+    {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
