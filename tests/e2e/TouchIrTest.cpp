@@ -280,8 +280,9 @@ TEST_F(TouchIr, NinePointCalibrationThroughTheControlChannel) {
       // Other touch codes are not collected.
       for (int i = 0; i < 12; ++i)
         Send(Line(irframe::At(0xB3, static_cast<int>(off.x), static_cast<int>(off.y))));
-      // 8 reports skipped, 10 averaged without their largest and smallest, one completes.
-      for (int i = 0; i < 8; ++i) touch(off);
+      // 12 reports skipped (a finger settles slower than a pen), 10 averaged without their
+      // largest and smallest, one completes.
+      for (int i = 0; i < 12; ++i) touch(off);
       for (int i = 0; i < 11; ++i) touch(i == 4 ? off : at);
       Send(Line(irframe::Lift()));
       dots.push_back(at);
