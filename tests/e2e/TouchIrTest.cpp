@@ -39,6 +39,7 @@ struct Raw {
 struct Pixel {
   int x, y;
   bool operator==(const Pixel& o) const { return x == o.x && y == o.y; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
 };
 std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << "(" << p.x << ", " << p.y << ")"; }
 
