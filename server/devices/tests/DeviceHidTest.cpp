@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "DeviceCam.h"
 #include "DeviceCom.h"
 #include "DeviceHid.h"
 #include "DeviceMake.h"
@@ -159,7 +160,7 @@ TEST_F(DeviceHidTest, RawAccessBypassesTheHeader) {
 
 TEST(DeviceMakeTest, KindChoosesTheClass) {
   const std::pair<int, const char*> rows[] = {
-      {0, nullptr}, {1, "hid"}, {2, "com"}, {3, nullptr}, {4, nullptr}};
+      {0, nullptr}, {1, "hid"}, {2, "com"}, {3, "cam"}, {4, nullptr}};
   for (const auto& row : rows) {
     DeviceRecord r = HidRecord();
     r.m_nKind = row.first;
@@ -167,6 +168,7 @@ TEST(DeviceMakeTest, KindChoosesTheClass) {
     std::string made = !dev                                   ? ""
                        : dynamic_cast<CDeviceHid*>(dev.get()) ? "hid"
                        : dynamic_cast<CDeviceCom*>(dev.get()) ? "com"
+                       : dynamic_cast<CDeviceCam*>(dev.get()) ? "cam"
                                                               : "?";
     EXPECT_EQ(made, row.second ? row.second : "") << "kind " << row.first;
     if (dev) {
