@@ -3,8 +3,10 @@
 
 #include "StyleTable.h"
 #include "WorkThread.h"
+#include "ZynBoardWorkDVT.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkIRX.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 #include "ZynBoardWorkUI.h"
@@ -28,6 +30,8 @@ const ClassMaker kMakers[] = {
     {"CZynBoardWorkPS", Make<CZynBoardWorkPS>},
     {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
     {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
+    {"CZynBoardWorkIRX", Make<CZynBoardWorkIRX>},
+    {"CZynBoardWorkDVT", Make<CZynBoardWorkDVT>},
 };
 
 }  // namespace
