@@ -190,6 +190,7 @@ TEST_P(TouchFrames, StartDualSendsTheSecondTouchToThatPort) {
   ASSERT_GT(second.Port(), 0);
   ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(second.Port())));
   ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
+  usleep(200000);  // the connection is the application's once its command has returned
   const size_t mark = pointer->Mark();
   Send(Touch(300, 300, 3), Touch(1500, 800, 4));
   Send(Touch(320, 310, 3), Touch(1520, 810, 4));
@@ -226,6 +227,7 @@ TEST_P(TouchFrames, SplitModeGivesEachHalfItsOwnUser) {
   TcpListener second;
   ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDualSplit@" + std::to_string(second.Port())));
   ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
+  usleep(200000);  // the connection is the application's once its command has returned
   Tell("#Zyn@WorkRect@100,0,1600,1080", "mid = 900");
   const size_t mark = pointer->Mark();
   // Inside the dead band, from either side.
@@ -283,10 +285,12 @@ TEST_P(TouchFrames, GestureClassifiesTheThirdReport) {
     EXPECT_EQ("", app->Receive(100));
     Send(Touch(340, y, 1, 10 * c.d));
     EXPECT_EQ(c.sent, app->Receive(5000)) << Diagnostics(mark);
+    // Three motions (the observer sees where the pointer is when it looks, so only the last
+    // position is certain), then the button is held at the third report's place.
+    EXPECT_TRUE(pointer->WaitCount(PointerEvent::kMotion, 0, 3, 5000, mark)) << Diagnostics(mark);
     ASSERT_GE(pointer->WaitMotionTo(340, y, 5000, mark), 0) << Diagnostics(mark);
-    std::vector<PointerEvent> events = pointer->Events();
-    EXPECT_EQ((Pixel{300, y}), (Pixel{events[mark].x, events[mark].y})) << Diagnostics(mark);
-    EXPECT_GE(pointer->WaitMotionTo(320, y, 100, mark), 0) << Diagnostics(mark);
+    EXPECT_EQ(PointerEvent::kMotion, pointer->Events()[mark].kind) << Diagnostics(mark);
+    EXPECT_TRUE(QueryPointer(x.Display()).mask & Button1Mask);
     Send(Lift(340, y));
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark));
@@ -383,6 +387,7 @@ TEST_P(TouchFrames, SecondUserPortThatNeverReadsLeavesPointerTWorking) {
   TcpListener second(1024);
   ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(second.Port())));
   ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
+  usleep(200000);  // the connection is the application's once its command has returned
   const size_t mark = pointer->Mark();
   // Far more records than the connection's buffers hold.
   for (int batch = 0; batch < 40; ++batch) {
@@ -399,6 +404,7 @@ TEST_P(TouchFrames, SecondUserPortThatNeverReadsLeavesPointerTWorking) {
   const int lastT = 200 + 3999 % 400;
   ASSERT_GE(pointer->WaitMotionTo(lastT, 300 + (3999 / 400) * 10, 15000, mark), 0) << Diagnostics(mark);
   EXPECT_NE(std::string::npos, server->WaitFor("dual: connection lost", 5000)) << Diagnostics(mark);
+
   // Still prompt afterwards.
   Send(Lift(lastT, 390, 1), Lift(1200, 600, 2));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 3000, mark), 0) << Diagnostics(mark);
