@@ -5,8 +5,8 @@
 // Input: style row, mode, mode argument, then a program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
-//   10hxxxxx  a full report with header h (0xEE/0xAA), the rest but the check byte from the input
-//             (6 bytes for the pen boards), check byte right
+//   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
+//             frame's), the style's body bytes from the input, check byte right
 //   11xxxxxx  an event from the main thread (kEvents)
 // A new style is one row of kStyles.
 #include <algorithm>
@@ -19,9 +19,11 @@
 #include "Globals.h"
 #include "ScreenSize.h"
 #include "WorkFakes.h"
+#include "ZynBoardWorkDVT.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkIR.h"
+#include "ZynBoardWorkIRX.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 
@@ -54,6 +56,8 @@ void SealXor16(Report& r) {
   r[15] = 0;
   for (int i = 0; i < 15; ++i) r[15] ^= r[i];
 }
+// Touch frames carry no check byte.
+void SealNone(Report&) {}
 
 struct FuzzStyle {
   const char* name;
@@ -61,6 +65,7 @@ struct FuzzStyle {
   int reportLength;
   unsigned char headers[2];        // the two report headers of the family
   void (*seal)(Report&);           // makes the check byte right
+  int bodyLength;                  // bytes after the header that a full report takes from the input
   void (*prepare)(FakeDevice&) = nullptr;  // what the board says before the reports
 };
 
@@ -93,11 +98,14 @@ void IrHandshake(FakeDevice& device) {
 }
 
 const FuzzStyle kStyles[] = {
-    {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8},
-    {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
-    {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8},
-    {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8},
-    {"IR", MakeIr, 16, {0x00, 0xEE}, SealXor16, IrHandshake},
+    {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8, 6},
+    {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8, 6},
+    {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8, 6},
+    {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8, 6},
+    {"IR", MakeIr, 16, {0x00, 0xEE}, SealXor16, 14, IrHandshake},
+    // Both points of the two-point frames: status, identifier, x, y, width, height.
+    {"IRX", Make<CZynBoardWorkIRX>, 64, {5, 1}, SealNone, 20},
+    {"DVT", Make<CZynBoardWorkDVT>, 64, {1, 5}, SealNone, 20},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
@@ -172,7 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (mode) {
     case kCalibration: work->Command(sideKeyRun ? 2 : 1, arg % 40); break;
     case kDual: work->Command(8, 1024 + arg); break;
-    case kSplit: work->Command(9, 1024 + arg); break;
+    case kSplit:
+      work->Command(9, 1024 + arg);
+      work->Command(11, arg * 8);  // the split position from "WorkRect"; 0 leaves it unset
+      break;
     case kNormal: break;
   }
 
@@ -191,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         r.assign(static_cast<size_t>(style.reportLength), 0);
         r[0] = style.headers[(op >> 5) & 1];
-        std::string body = in.Take(static_cast<size_t>(style.reportLength - 2));
+        std::string body = in.Take(static_cast<size_t>(style.bodyLength));
         for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
         style.seal(r);
         break;

@@ -3,13 +3,16 @@
 # board-server takes the board from board-sim and drives the X pointer; pen-canvas, a window over
 # the whole screen, paints wherever button 1 drags.
 #
-# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|ir] [SCREENSHOT.png]
+# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|ir|irx|dvt] [SCREENSHOT.png]
 #
 # --board chooses the board family (default etpd). The PS, PSD and UI boards are made-up entries
 # of the tests' board catalogue (tests/e2e/data/pen-boards.xml), which the demo hands to the
 # server; each draws through its own report format and decoding. The IR touch frame
 # (tests/e2e/data/touch-ir.xml) first goes through its start-up handshake, which board-sim plays
-# with the reply rules of tests/e2e/data/ir-model-20.sim.
+# with the reply rules of tests/e2e/data/ir-model-20.sim. The IRX and DVT touch frames
+# (tests/e2e/data/two-point-frames.xml) draw with two users at once in split mode: the first on
+# the left half with the X pointer, the second on the right half through the second-user
+# connection, whose end pen-canvas plays in place of the whiteboard application (in red).
 #
 # Runs on the current X display. Without a usable display it starts a private Xvfb and saves a
 # screenshot (default ./board-demo.png). The user's configuration is not touched: the server runs
@@ -39,9 +42,9 @@ for arg in "$@"; do
 done
 [ "$board" = pen ] && board=etpd
 case $board in
-  etpd | ps | psd | ui | ir) ;;
+  etpd | ps | psd | ui | ir | irx | dvt) ;;
   *)
-    say "unknown board \"$board\": choose etpd, ps, psd, ui or ir"
+    say "unknown board \"$board\": choose etpd, ps, psd, ui, ir, irx or dvt"
     exit 2
     ;;
 esac
@@ -99,9 +102,12 @@ wait_for() {
 cp -r "$build/ETP" "$work/ETP"
 export BOARD_DRIVER_HOME=$work/ETP
 export BOARD_WHITEBOARD_RUN=$work/no-whiteboard
-export BOARD_DRIVER_BOARDS=$root/tests/e2e/data/pen-boards.xml:$root/tests/e2e/data/touch-ir.xml
+export BOARD_DRIVER_BOARDS=$root/tests/e2e/data/pen-boards.xml:$root/tests/e2e/data/touch-ir.xml:$root/tests/e2e/data/two-point-frames.xml
 
-"$canvas_bin" >"$work/canvas.log" 2>&1 &
+canvas_args=()
+second_port=$((20000 + $$ % 20000))
+case $board in irx | dvt) canvas_args=(--second-user "$second_port") ;; esac
+"$canvas_bin" "${canvas_args[@]}" >"$work/canvas.log" 2>&1 &
 pids+=($!)
 wait_for "$work/canvas.log" READY 10
 read -r _ width height < <(grep READY "$work/canvas.log")
@@ -227,8 +233,75 @@ draw_pen() {
   say "the pen drew $(grep -c '^stroke' "$work/canvas.log") strokes"
 }
 
+# Two users at once on a two-point touch frame in split mode.
+draw_touch() {
+  local id
+  case $board in
+    irx) plug="hid 1314:200A" id=05 ;;
+    dvt) plug="hid 1314:2011" id=01 ;;
+  esac
+  say "plugging in a $board touch frame"
+  echo "plug $plug" >&3
+  wait_for "$work/server.log" "type " 20
+  sleep 0.5
+  say "split mode, divided in the middle of the screen, as the whiteboard application asks"
+  printf '#Zyn@StartDualSplit@%d' "$second_port" >/dev/udp/127.0.0.1/9999
+  printf '#Zyn@WorkRect@0,0,%d,%d' "$width" "$height" >/dev/udp/127.0.0.1/9999
+  wait_for "$work/server.log" "mid = " 10
+
+  # One whole report: both points' status, identifier, x, y (raw, little-endian), no size.
+  frame() {
+    local s1=$1 x1=$2 y1=$3 s2=$4 x2=$5 y2=$6
+    printf 'raw %s %02X 01 %02X %02X %02X %02X 00 00 00 00 %02X 02 %02X %02X %02X %02X 00 00 00 00' "$id" \
+      "$s1" $((x1 & 255)) $((x1 >> 8)) $((y1 & 255)) $((y1 >> 8)) \
+      "$s2" $((x2 & 255)) $((x2 >> 8)) $((y2 & 255)) $((y2 >> 8))
+    printf ' 00%.0s' {1..43}
+    printf '\n'
+  }
+
+  # A star on the left half and a circle on the right half, point by point together, in raw
+  # units of the frame (0..32767 over the whole screen while uncalibrated): "s1 x1 y1 s2 x2 y2".
+  figures() {
+    awk -v w="$width" -v h="$height" '
+      function rx(px) { return int(px * 32767 / (w - 1) + 0.5) }
+      function ry(py) { return int(py * 32767 / (h - 1) + 0.5) }
+      BEGIN {
+        pi = atan2(0, -1); r = 0.36 * h
+        n = 0
+        for (k = 0; k < 5; k++) {
+          a0 = (-90 + 144 * k) * pi / 180; a1 = (-90 + 144 * (k + 1)) * pi / 180
+          for (s = 0; s < 30; s++) {
+            f = s / 30
+            sx[n] = rx(w / 4 + r * ((1 - f) * cos(a0) + f * cos(a1)))
+            sy[n++] = ry(h / 2 + r * ((1 - f) * sin(a0) + f * sin(a1)))
+          }
+        }
+        sx[n] = rx(w / 4 + r * cos(-pi / 2)); sy[n++] = ry(h / 2 + r * sin(-pi / 2))
+        m = 0
+        for (s = 0; s <= 120; s++) { cx[m] = rx(3 * w / 4 + r * cos(2 * pi * s / 120)); cy[m++] = ry(h / 2 + r * sin(2 * pi * s / 120)) }
+        for (k = 0; k < n || k < m; k++) {
+          if (k < n) { a = "7 " sx[k] " " sy[k]; la = sx[k] " " sy[k] } else a = "0 " la
+          if (k < m) { b = "7 " cx[k] " " cy[k]; lb = cx[k] " " cy[k] } else b = "0 " lb
+          print a, b
+        }
+        print "0 " la, "0 " lb
+      }'
+  }
+
+  say "two users draw at once: a star on the left, a circle on the right"
+  while read -r s1 x1 y1 s2 x2 y2; do
+    frame "$s1" "$x1" "$y1" "$s2" "$x2" "$y2" >&3
+    echo "wait 8" >&3
+  done < <(figures)
+  wait_for "$work/canvas.log" "^stroke 1" 30
+  wait_for "$work/canvas.log" "second stroke 1" 30
+  say "the first user drew $(grep -c '^stroke' "$work/canvas.log") stroke(s) with the X pointer," \
+    "the second $(grep -c 'second stroke' "$work/canvas.log") through the second-user connection"
+}
+
 case $board in
   etpd | ps | psd | ui | ir) draw_pen ;;
+  irx | dvt) draw_touch ;;
 esac
 
 if [ "$DEMO_INNER" = xvfb ]; then

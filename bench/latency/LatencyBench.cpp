@@ -1,6 +1,6 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
-// private Xvfb, for each pen board style (ETPD, PS, PSD, UI) and the IR touch frame; the CPU time board-server spends per
+// private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT); the CPU time board-server spends per
 // report; and what the daemon costs while idle, without a board and with a silent one.
 //
 // Usage: latency-bench [REPORTS [RATE_HZ]]     (defaults 2000 reports per style at 200 Hz)
@@ -43,6 +43,7 @@
 #include "IrFrameReports.h"
 #include "PenReports.h"
 #include "SimBoardPeer.h"
+#include "TouchReport.h"
 
 namespace {
 
@@ -224,6 +225,13 @@ std::vector<uint8_t> UiReport(double x, double y, bool touch) {
   return penreport::Ui(touch ? penreport::kUiTouch : penreport::kUiLift, a, b, 100);
 }
 
+// The two-point touch frames: one finger, point 2 lifted.
+template <uint8_t kId>
+std::vector<uint8_t> TouchReport(double x, double y, bool touch) {
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  return touchreport::Frame(kId, touch ? touchreport::Touch(ix, iy) : touchreport::Lift(ix, iy));
+}
+
 const BenchStyle kStyles[] = {
     {"ETPD", "ZynBoardWorkETPD", "serial", 0, 0, false, 16384,
      [](double x, double y, bool touch) {
@@ -249,6 +257,8 @@ const BenchStyle kStyles[] = {
        return touch ? irframe::At(irframe::kTouch, static_cast<int>(x), static_cast<int>(y)) : irframe::Lift();
      },
      20},
+    {"IRX", "ZynBoardWorkIRX", "hid", 0x1314, 0x200A, true, 32767, TouchReport<touchreport::kIrxId>},
+    {"DVT", "ZynBoardWorkDVT", "hid", 0x1314, 0x2011, true, 32767, TouchReport<touchreport::kDvtId>},
 };
 
 // The k-th report of a stroke: a zig-zag that drifts down the board, so every report moves the
@@ -399,7 +409,9 @@ int main(int argc, char** argv) {
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir,
                     "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-                    "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML ":" BENCH_DATA_DIR "/touch-ir.xml"},
+                    "BOARD_SIM_SOCKET=" + dir + "/board.sock",
+                    "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML ":" BENCH_DATA_DIR "/touch-ir.xml:" BENCH_DATA_DIR
+                    "/two-point-frames.xml"},
                    log);
     if (!board.WaitConnected(15000)) {
       fprintf(stderr, "latency-bench: board-server did not start:\n%s\n", ReadFile(log).c_str());

@@ -13,6 +13,7 @@ const RawRange kRotatedSquare = {0, 13435, 0, 13435};
 const RawRange kCameraTenths = {0, 3200, 0, 2400};     // tenths of a 320 x 240 camera pixel
 // IR frames: 128 frame units in 1/256 steps; the frame's own size is what its calibration learns.
 const RawRange kIrSubUnits = {0, 32767, 0, 32767};
+const RawRange k15Bit = {0, 32767, 0, 32767};          // two-point touch frames (HID digitiser)
 
 // A row with a section but no class names a style whose class is not built yet: its section
 // and raw range are known (the shipped configuration has the section), the factory makes nothing.
@@ -27,14 +28,14 @@ const StyleRow kRows[kStyleCount] = {
     {"StyleIRG", "CZynBoardWorkIR", "ZynBoardWorkIR", kIrSubUnits, CK::kPoints},
     {"StyleIRD", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIRDG", nullptr, nullptr, kNone, CK::kPoints},
-    {"StyleIRXG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
-    {"StyleIRXDG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},
+    {"StyleIRXG", "CZynBoardWorkIRX", "ZynBoardWorkIRX", k15Bit, CK::kPoints},
+    {"StyleIRXDG", "CZynBoardWorkIRX", "ZynBoardWorkIRX", k15Bit, CK::kPoints},
     {"StyleIRQ", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleUI", "CZynBoardWorkUI", "ZynBoardWorkUI", kRotatedSquare, CK::kPoints},
     {"StyleLT", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
     {"StyleLTFD", nullptr, "ZynBoardWorkLT", kCameraTenths, CK::kAtf},
     {"StyleLTTD", nullptr, nullptr, kNone, CK::kPoints},
-    {"StyleDVT", nullptr, "ZynBoardWorkDVT", kNone, CK::kPoints},
+    {"StyleDVT", "CZynBoardWorkDVT", "ZynBoardWorkDVT", k15Bit, CK::kPoints},
     {"StyleOI", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleETP", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},
     {"StyleETPD", "CZynBoardWorkETPD", "ZynBoardWorkETPD", k14BitMirrored, CK::kPoints},

@@ -96,6 +96,8 @@ CZynBoardDualSock::State CZynBoardDualSock::PollLocked() {
   fcntl(m_nFd, F_SETFL, fcntl(m_nFd, F_GETFL) & ~O_NONBLOCK);
   timeval tv{0, kSendTimeoutMs * 1000};
   setsockopt(m_nFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  int sendBuffer = kSendBufferBytes;
+  setsockopt(m_nFd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   int one = 1;
   setsockopt(m_nFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   m_bConnecting = false;

@@ -17,6 +17,10 @@ class CZynBoardDualSock {
  public:
   enum { kRecordSize = 20 };
   enum { kDefaultConnectTimeoutMs = 1000, kSendTimeoutMs = 200, kMaxHeldRecords = 64 };
+  // Bytes of records the connection may hold for a peer that does not read them (the kernel
+  // doubles it): without a cap a loopback connection grows to over a megabyte, minutes of stale
+  // pointer records, before a peer that stopped reading is noticed.
+  enum { kSendBufferBytes = 8192 };
 
   explicit CZynBoardDualSock(int connectTimeoutMs = kDefaultConnectTimeoutMs);
   virtual ~CZynBoardDualSock();

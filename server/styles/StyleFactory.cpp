@@ -3,9 +3,11 @@
 
 #include "StyleTable.h"
 #include "WorkThread.h"
+#include "ZynBoardWorkDVT.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkIR.h"
+#include "ZynBoardWorkIRX.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 #include "ZynBoardWorkUI.h"
@@ -30,6 +32,8 @@ const ClassMaker kMakers[] = {
     {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
     {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
     {"CZynBoardWorkIR", Make<CZynBoardWorkIR>},
+    {"CZynBoardWorkIRX", Make<CZynBoardWorkIRX>},
+    {"CZynBoardWorkDVT", Make<CZynBoardWorkDVT>},
 };
 
 }  // namespace

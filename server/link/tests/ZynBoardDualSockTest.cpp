@@ -216,3 +216,26 @@ TEST(DualSock, RecordsMadeWhileConnectingArriveInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A peer that accepts and never reads: the connection is given up after some thousand
+// records, and no record holds the sender up much longer than the send time-out.
+TEST(DualSock, APeerThatNeverReadsIsGivenUpSoon) {
+  Listener listener;
+  CZynBoardDualSock dual;
+  ASSERT_TRUE(dual.Connect(listener.Port()));
+  ASSERT_TRUE(listener.Accept());
+  int sent = 0;
+  auto longest = std::chrono::steady_clock::duration::zero();
+  for (; sent < 100000 && dual.IsConnected(); ++sent) {
+    const auto start = std::chrono::steady_clock::now();
+    dual.SendPoint(1, sent, sent);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+  }
+  EXPECT_FALSE(dual.IsConnected());
+  EXPECT_LT(sent, 15000) << "records held for a peer that never reads";
+  EXPECT_LT(longest, std::chrono::milliseconds(1000));
+}
+
+}  // namespace

@@ -50,6 +50,8 @@ class FakeDevice : public CDeviceBase {
     writes.emplace_back(buffer, buffer + length);
     return length;
   }
+  // Whole HID output reports go to the same record.
+  int WriteRaw(const unsigned char* buffer, int length) override { return WriteReport(buffer, length); }
 
   // An 8-byte pen report with its check byte.
   static std::vector<unsigned char> Report(unsigned char header, unsigned char status, int b3 = 0,

@@ -63,8 +63,10 @@ bool UdpPeer::SendTo(int port, const std::string& text) {
          static_cast<ssize_t>(text.size());
 }
 
-TcpListener::TcpListener() {
+TcpListener::TcpListener(int receiveBuffer) {
   m_Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Set before listen, so the accepted connection has it from its first byte.
+  if (receiveBuffer > 0) setsockopt(m_Fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in a = Loopback(0);
   socklen_t len = sizeof a;
   if (bind(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(m_Fd, 4) == 0 &&

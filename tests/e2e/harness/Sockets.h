@@ -25,7 +25,9 @@ class UdpPeer {
 // A TCP listener on 127.0.0.1 with an ephemeral port; accepts one connection.
 class TcpListener {
  public:
-  TcpListener();
+  // receiveBuffer > 0: the accepted connection's receive buffer in bytes, small for a peer that
+  // stops reading and should soon hold up its sender.
+  explicit TcpListener(int receiveBuffer = 0);
   ~TcpListener();
   int Port() const { return m_Port; }
   bool Accept(int timeoutMs);
