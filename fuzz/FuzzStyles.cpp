@@ -21,6 +21,7 @@
 #include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
+#include "ZynBoardWorkUI.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ void SealXor8(Report& r) {
   for (int i = 0; i < 7; ++i) r[7] ^= r[i];
 }
 
+// Reports without a check byte.
+void SealNone(Report&) {}
+
 struct FuzzStyle {
   const char* name;
   std::function<std::unique_ptr<CZynBoardWorkBase>(WorkEnvironment)> make;
@@ -63,6 +67,8 @@ const FuzzStyle kStyles[] = {
     {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
     {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8},
     {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8},
+    // HID input reports: the report identifier where the others have a header, no check byte.
+    {"UI", Make<CZynBoardWorkUI>, 8, {3, 3}, SealNone},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
