@@ -26,6 +26,7 @@
 #include "ZynBoardWorkIRX.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
+#include "ZynBoardWorkUI.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ void SealXor16(Report& r) {
   r[15] = 0;
   for (int i = 0; i < 15; ++i) r[15] ^= r[i];
 }
-// Touch frames carry no check byte.
+
+// Reports without a check byte (touch frames, HID input reports).
 void SealNone(Report&) {}
 
 struct FuzzStyle {
@@ -106,6 +108,8 @@ const FuzzStyle kStyles[] = {
     // Both points of the two-point frames: status, identifier, x, y, width, height.
     {"IRX", Make<CZynBoardWorkIRX>, 64, {5, 1}, SealNone, 20},
     {"DVT", Make<CZynBoardWorkDVT>, 64, {1, 5}, SealNone, 20},
+    // HID input reports: the report identifier where the others have a header, no check byte.
+    {"UI", Make<CZynBoardWorkUI>, 8, {3, 3}, SealNone, 6},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 

@@ -7,7 +7,8 @@ set(BOARD_USER_UNIT "/usr/lib/systemd/user/board-server.service")
 set(_control ${CMAKE_CURRENT_BINARY_DIR}/debian)
 configure_file(debian/postinst.in ${_control}/postinst @ONLY)
 configure_file(debian/postrm.in ${_control}/postrm @ONLY)
-file(WRITE ${_control}/conffiles "/etc/xdg/autostart/board-server.desktop\n")
+file(WRITE ${_control}/conffiles
+     "/etc/xdg/autostart/board-server.desktop\n/etc/BoardDriver/boards.d/README\n")
 file(CHMOD ${_control}/postinst ${_control}/postrm
      PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

@@ -12,18 +12,37 @@
 #include "Usage.h"
 #include "ZynBoardApp.h"
 
-wxIMPLEMENT_APP_NO_MAIN(CZynBoardApp);
-
 namespace {
 
-bool DisplayAvailable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
+// The connection that found the display answering. It stays open until the toolkit has made its
+// own: an X server that resets when its last client leaves (Xvfb without -noreset, a display
+// manager's server) would otherwise be resetting just as the toolkit connects, and the toolkit
+// gives up ("Unable to initialize GTK+").
+Display* g_pDisplayProbe = nullptr;
+
+void CloseDisplayProbe() {
+  if (g_pDisplayProbe) XCloseDisplay(g_pDisplayProbe);
+  g_pDisplayProbe = nullptr;
 }
 
+class CBoardServerApp : public CZynBoardApp {
+ public:
+  bool Initialize(int& argc, wxChar** argv) override {
+    const bool ok = CZynBoardApp::Initialize(argc, argv);  // the toolkit connects here
+    CloseDisplayProbe();
+    return ok;
+  }
+};
+
 }  // namespace
+
+// wxIMPLEMENT_APP_NO_MAIN, spelled out: wxGetApp keeps the type the header declares.
+CZynBoardApp& wxGetApp() { return *static_cast<CZynBoardApp*>(wxApp::GetInstance()); }
+wxAppConsole* wxCreateApp() {
+  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "board-server");
+  return new CBoardServerApp;
+}
+wxAppInitializer wxTheAppInitializer(static_cast<wxAppInitializerFunction>(wxCreateApp));
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -34,7 +53,8 @@ int main(int argc, char** argv) {
   if (const char* sim = SimSocketPath())
     zlog::Message("BOARD_SIM_SOCKET is set: boards come from board-sim at %s; no hardware is used",
                   sim);
-  if (!DisplayAvailable()) {
+  g_pDisplayProbe = XOpenDisplay(nullptr);
+  if (!g_pDisplayProbe) {
     const char* name = getenv("DISPLAY");
     fprintf(stderr, "board-server: cannot open the X display \"%s\"; run it in a desktop session\n",
             name ? name : "");

@@ -33,6 +33,8 @@ const char* const kPenTrayCodes[] = {"anew", "save", "prev", "next", "moue", "pe
                                      "earh", "pend", "pend", "pend", "pend"};
 const int kPenTrayCount = sizeof kPenTrayCodes / sizeof kPenTrayCodes[0];
 
+constexpr int kAnswerWindowMs = 20;  // for "InBoardFrm" after "bard"
+
 struct StatusType {
   unsigned char status;
   unsigned char header;  // 0: any
@@ -180,25 +182,44 @@ void CZynBoardWorkETPD::OnType4() {
   g_bInBoardFrame = false;
   ConvertRaw();
   if (m_pSidekey) m_pSidekey->RunAction("front");
-  bool inFrame = false;
-  if (g_bWhiteboardStarted) {
-    if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    inFrame = g_bInBoardFrame;
-  }
-  if (!inFrame) m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
   m_bPen1Latch = 1;
+  AskWhiteboard(kKeyFront);
 }
 
 void CZynBoardWorkETPD::OnType5() {
   if (m_pBuf[0] != 0xEE || m_bPen1Latch) return;
   g_bInBoardFrame = false;
-  if (g_bWhiteboardStarted) {
-    if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (m_pSidekey) m_pSidekey->RunAction("back");
   m_bPen1Latch = 1;
+  AskWhiteboard(kKeyBack);
+}
+
+void CZynBoardWorkETPD::AskWhiteboard(int key) {
+  m_nKeyPending = key;
+  if (!g_bWhiteboardStarted) {
+    FinishKey();
+    return;
+  }
+  // The answer ("InBoardFrm") comes on the main thread; LoopStep finishes the key after it.
+  if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
+}
+
+void CZynBoardWorkETPD::LoopStep() {
+  CZynBoardWorkBase::LoopStep();
+  if (m_nKeyPending == kKeyNone) return;
+  AwaitAnswer();
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  FinishKey();
+}
+
+void CZynBoardWorkETPD::AwaitAnswer() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+}
+
+void CZynBoardWorkETPD::FinishKey() {
+  const int key = m_nKeyPending.exchange(kKeyNone);
+  if (key == kKeyFront && !(g_bWhiteboardStarted && g_bInBoardFrame))
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
+  if (key == kKeyBack && m_pSidekey) m_pSidekey->RunAction("back");
 }
 
 bool CZynBoardWorkETPD::SoftKey(int x, int y, int pen) {

@@ -2,6 +2,7 @@
 // two barrel buttons, hardware side keys, and the whiteboard application's two-user modes.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "ZynBoardWorkBase.h"
@@ -35,8 +36,18 @@ class CZynBoardWorkETPD : public CZynBoardWorkBase {
   bool SoftKey(int x, int y, int pen) override;
   void ReleaseAll() override;
   bool IsTouchReport() const override;
+  // A barrel button asked the running whiteboard application first ("bard"): the loop waits out
+  // its answer window without the lock, then finishes the button under it.
+  void LoopStep() override;
+  // The answer window after "bard".
+  virtual void AwaitAnswer();
 
  private:
+  enum { kKeyNone, kKeyFront, kKeyBack };
+  // Front: a left click unless the application claimed the button; back: the back action.
+  void FinishKey();
+  // Sends "bard" when the whiteboard application runs; else finishes the key at once.
+  void AskWhiteboard(int key);
   void PenDown(int pen);
   void FinishOrientRun();
 
@@ -44,4 +55,5 @@ class CZynBoardWorkETPD : public CZynBoardWorkBase {
   std::string m_BackCode;
   bool m_bPen1Down = false;  // button 1 is held in the X server for the first pen
   bool m_bPen2Down = false;  // the second user's pointer is down
+  std::atomic<int> m_nKeyPending{kKeyNone};
 };

@@ -94,7 +94,8 @@ void CZynBoardWorkPSD::RouteReport(int type) {
   } else if (type == 6 || type == 7) {
     OnContactSize();
   } else if (IsContact(type) && SoftKey(static_cast<int>(m_RawX), static_cast<int>(m_RawY), 0)) {
-    return;
+    // A 0x62 touch on a soft key ends with no lift report either: the time-out frees the key.
+    NoteContact(type);
   } else if (m_bDualSplit) {
     OnDataAlt2();
   } else {
@@ -139,25 +140,32 @@ void CZynBoardWorkPSD::RestartLiftTimer() {
   if (IBoardApp* app = GetBoardApp()) app->PostAction(2);
 }
 
+void CZynBoardWorkPSD::NoteContact(int type) {
+  const bool timed = type == 8 || type == 9;
+  const int pen = m_bDualSplit && (type == 1 || type == 9) ? 1 : 0;
+  m_bTimed[pen] = timed;
+  if (timed) {
+    RestartLiftTimer();
+    return;
+  }
+  const bool otherPending = pen == 0 ? m_bTimed[1] && m_bPen2Down : m_bTimed[0] && m_bPen1Down;
+  if (!otherPending) StopLiftTimer();
+}
+
 void CZynBoardWorkPSD::OnData() {
   switch (m_nLastType) {
     case 8:
     case 9:
-      m_bTimedContact = true;
+    case 0:
+    case 1:
       Touch();
-      RestartLiftTimer();
+      NoteContact(m_nLastType);
       break;
     case 2:
     case 3:
-      if (m_bTimedContact) break;
+      if (m_bTimed[0]) break;
       Release();
       m_bPen1Latch = 0;
-      break;
-    case 0:
-    case 1:
-      m_bTimedContact = false;
-      Touch();
-      StopLiftTimer();
       break;
     default:
       break;
@@ -166,29 +174,47 @@ void CZynBoardWorkPSD::OnData() {
 
 void CZynBoardWorkPSD::OnType2() {
   if (SteadyNs() - m_nLastTimedNs < kLiftRaceNs) return;
-  Release();
+  // Whatever soft key a vanished pen held is free again.
   m_bPen1Latch = 0;
+  m_bPen2Latch = 0;
+  if (m_bDualSplit) {
+    LiftTimedDual();
+    return;
+  }
+  if (!m_bPen1Down) return;  // the contact was on a soft key, or the pen is already up
+  Release();
   ConvertRaw();
   m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
+}
+
+void CZynBoardWorkPSD::LiftTimedDual() {
+  // The last raw point may be the other user's: no move after the release here.
+  if (m_bTimed[0] && m_bPen1Down) {
+    m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen1Down = false;
+  }
+  if (m_bTimed[1] && m_bPen2Down) {
+    m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen2Down = false;
+  }
 }
 
 void CZynBoardWorkPSD::OnDataAlt2() {
   switch (m_nLastType) {
     case 0:
-      Touch();
-      StopLiftTimer();
-      break;
     case 8:
       // The first pen still drives the system pointer: its 0x62 contacts are lifted by the
       // time-out here too, or the button would stay pressed when the board goes quiet.
       Touch();
-      RestartLiftTimer();
+      NoteContact(m_nLastType);
       break;
     case 1:
     case 9:
+      // So are the second pen's, or the second user's pointer would stay down.
       ConvertRaw();
       m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseTouch);
       m_bPen2Down = true;
+      NoteContact(m_nLastType);
       break;
     case 2:
       m_bPen1Latch = 0;

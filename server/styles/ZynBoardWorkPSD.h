@@ -61,13 +61,21 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   void Release();
   void RestartLiftTimer();
   void StopLiftTimer();
+  // A contact of `type`: a 0x62 one (re)starts the lift time-out, a 0x51 one ends it unless the
+  // time-out still has another pen to lift.
+  void NoteContact(int type);
+  // Dual split: the time-out lifts each pen whose last contact was a 0x62 one.
+  void LiftTimedDual();
   // Sleeps (without m_Lock) what a handler asked for before the next read.
   void TakePause();
   void SetDualSplit(bool on);
 
   std::atomic<int> m_nLastType{10};
   CPenContactSize m_Size;
-  bool m_bTimedContact = false;   // a 0x62 contact: lift reports are ignored, the time-out lifts
+  // Per pen (in single-pointer mode both pens are the first): its last contact was a 0x62 one,
+  // which the board ends with no lift report; the time-out lifts it. In single-pointer mode
+  // lift reports are ignored meanwhile.
+  bool m_bTimed[2] = {false, false};
   bool m_bPen1Down = false;       // button 1 held in the X server
   bool m_bPen2Down = false;       // the second user's pointer is down
   std::atomic<int64_t> m_nLastTimedNs{0};  // steady clock of the last 0x62 contact

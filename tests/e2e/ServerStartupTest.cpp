@@ -55,6 +55,25 @@ TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
   EXPECT_EQ(0, first.Stop());
 }
 
+// An X server that resets when its last client leaves: the daemon's own display check must not
+// leave it resetting just as the toolkit connects ("Unable to initialize GTK+"). Each start
+// meets a server that has just reset, as the previous daemon was its only client.
+TEST(ServerStartup, StartsOnAServerThatResetsWhenIdle) {
+  Xvfb x(1024, 768, true);
+  ASSERT_TRUE(x.Ok());
+  InstallTree tree;
+  int port = FreeTcpPort();
+  ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
+  for (int start = 0; start < 10; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ChildProcess server({BOARD_SERVER_BIN}, ServerEnv(tree, x));
+    const bool up = server.WaitFor("port " + std::to_string(port), 10000) != std::string::npos;
+    const std::string out = server.Output();
+    EXPECT_EQ(std::string::npos, out.find("Unable to initialize GTK")) << out;
+    ASSERT_TRUE(up) << out;
+  }
+}
+
 TEST(ServerStartup, MissingConfigurationRunsOnDefaults) {
   Xvfb x;
   ASSERT_TRUE(x.Ok());

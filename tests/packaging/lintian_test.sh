@@ -21,3 +21,23 @@ if [ $rc != 0 ] || [ "$tags" != 0 ]; then
   exit 1
 fi
 echo "lintian: no errors, no warnings on $(basename "$deb")"
+
+# What lintian cannot know about this package.
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+dpkg-deb -c "$deb" >"$work/contents"
+dpkg-deb -e "$deb" "$work/control"
+# The administrator's catalogue folder: root's, 0755, holding no catalogue file of its own.
+grep -qE '^drwxr-xr-x root/root .* \./etc/BoardDriver/boards\.d/$' "$work/contents" ||
+  problem "no folder /etc/BoardDriver/boards.d (root, 0755): $(grep boards.d "$work/contents")"
+grep -E '\./etc/BoardDriver/boards\.d/.*\.xml$' "$work/contents" &&
+  problem "the package ships a catalogue file in /etc/BoardDriver/boards.d"
+grep -qx /etc/BoardDriver/boards.d/README "$work/control/conffiles" ||
+  problem "/etc/BoardDriver/boards.d/README is no conffile"
+# Boards already plugged in get the new rule's access, camera boards (video devices) too.
+for subsystem in hidraw tty video4linux; do
+  tr -d '\\\n' <"$work/control/postinst" | grep -q "udevadm trigger[^|]*--subsystem-match=$subsystem" ||
+    problem "postinst does not trigger udev for $subsystem devices"
+done
+[ $fail = 0 ] || exit 1
+echo "package contents: catalogue folder and udev trigger as expected"

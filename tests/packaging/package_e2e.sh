@@ -97,6 +97,8 @@ installed=1
 dpkg_run -i "$deb" >"$work/dpkg.out" || fail "dpkg -i failed: $(cat "$work/dpkg.out")"
 
 log "checking the installed files"
+[ "$(stat -c '%a %U:%G' /etc/BoardDriver/boards.d 2>&1)" = "755 root:root" ] ||
+  fail "/etc/BoardDriver/boards.d: $(stat -c '%a %U:%G' /etc/BoardDriver/boards.d 2>&1)"
 for p in board-server orient-tool penset-tool sidekey-tool board-sim; do
   [ "$(command -v $p)" = /usr/bin/$p ] || fail "$p is not on the PATH"
   [ "$(man -w "$p" 2>&1)" = /usr/share/man/man1/$p.1.gz ] || fail "man -w $p: $(man -w "$p" 2>&1)"

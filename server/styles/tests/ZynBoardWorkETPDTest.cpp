@@ -307,6 +307,64 @@ TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
   EXPECT_EQ(1, CountOf("down1"));
 }
 
+// Holds the answer window after "bard" open until the test lets it go.
+class HeldAnswerETPD : public CZynBoardWorkETPD {
+ public:
+  using CZynBoardWorkETPD::CZynBoardWorkETPD;
+  std::promise<void> entered;
+  std::promise<void> release;
+
+ protected:
+  void AwaitAnswer() override {
+    entered.set_value();
+    release.get_future().wait_for(std::chrono::seconds(10));
+  }
+};
+
+// While the loop waits for the whiteboard application's answer to a barrel button, a main-thread
+// call goes through, and an answer that arrives meanwhile is heeded.
+TEST_F(EtpdTest, BarrelButtonAnswerWindowHoldsUpNoMainThreadCall) {
+  const struct {
+    const char* name;
+    unsigned char status;
+    bool answersInFrame;
+    int clicks;
+    bool backAction;
+  } cases[] = {{"front, no answer", 0x85, false, 1, false},
+               {"front, answered InBoardFrm", 0x85, true, 0, false},
+               {"back", 0x87, false, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.Clear();
+    {
+      std::lock_guard<std::mutex> lock(pointerLock);
+      pointer.clear();
+    }
+    auto work = Make<HeldAnswerETPD>();
+    g_bWhiteboardStarted = true;
+    std::future<void> entered = work->entered.get_future();
+    std::thread loop([&] { Feed(*work, FakeDevice::EtpdAt(0xEE, c.status, 5000, 5000)); });
+    const bool inWindow = entered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(inWindow) << "no answer window";
+    if (inWindow) {
+      auto call = std::async(std::launch::async, [&] { return work->Command(0, 0); });
+      EXPECT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(5)))
+          << "a main-thread call waited for the answer window";
+      EXPECT_EQ(0, CountOf("down1")) << "the button acted before the answer window ended";
+      EXPECT_EQ(0, app.Count("send elbc")) << "the button acted before the answer window ended";
+      if (c.answersInFrame) g_bInBoardFrame = true;
+    }
+    work->release.set_value();
+    loop.join();
+    EXPECT_EQ(1, app.Count("send bard"));
+    EXPECT_EQ(c.clicks, CountOf("down1"));
+    EXPECT_EQ(c.backAction ? 1 : 0, app.Count("send elbc"));
+    // Held: the repeats of the same press neither ask again nor act.
+    Feed(*work, FakeDevice::EtpdAt(0xEE, c.status, 5000, 5000));
+    EXPECT_EQ(1, app.Count("send bard"));
+  }
+}
+
 TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
   SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
   auto work = Make();

@@ -149,6 +149,64 @@ TEST_F(PsdTest, DualSplitSendsTheSecondPenToTheWhiteboard) {
   EXPECT_EQ(3, CountOf("down1"));
 }
 
+// Dual split: the board ends the second pen's 0x62 contacts with no lift report either. The
+// time-out lifts the second user's pointer, and only the pens whose contact it ends: a 0x51
+// stroke of the first pen meanwhile neither cancels it nor is cut by it.
+TEST_F(PsdTest, LiftTimeOutLiftsTheSecondUsersTimedContact) {
+  auto psd = Make<CZynBoardWorkPSD>(false);
+  ASSERT_TRUE(psd->Command(9, 5000));
+  Feed(*psd, PsdAt(kPen1, 0x51, 3000, 3000));
+  Feed(*psd, PsdAt(kPen2, 0x62, 3500, 3500));
+  Feed(*psd, PsdAt(kPen2, 0x62, 3510, 3500));
+  Feed(*psd, PsdAt(kPen1, 0x51, 3010, 3000));
+  EXPECT_EQ(2, app.Count("post 2"));
+  EXPECT_TRUE(app.workTimer) << "the first pen's 0x51 contact cancelled the second pen's time-out";
+  EXPECT_TRUE(AppCalls("dual 2").empty());
+  usleep(110000);
+  psd->OnWorkTimer();
+  EXPECT_EQ(1u, AppCalls("dual 2").size()) << "the second user's pointer stayed down";
+  EXPECT_EQ(0, CountOf("up1")) << "the time-out cut the first pen's 0x51 stroke";
+  Feed(*psd, PsdAt(kPen1, 0x61, 3010, 3000));
+  EXPECT_EQ(1, CountOf("up1"));
+  psd->OnWorkTimer();
+  EXPECT_EQ(1u, AppCalls("dual 2").size());
+  EXPECT_EQ(1, CountOf("up1"));
+}
+
+// A 0x62 touch on a soft key is ended by the time-out too, which frees the key for the next
+// touch, in either mode, without moving the pointer.
+TEST_F(PsdTest, LiftTimeOutFreesTheSoftKeyOfATimedTouch) {
+  SoftKeysInAColumn();
+  const struct {
+    const char* name;
+    bool split;
+    const char* sent;
+  } cases[] = {{"single", false, "send rpen"}, {"split", true, "send #Zyn@Sturpen"}};
+  const int key = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.Clear();
+    ClearPointer();
+    auto psd = Make<CZynBoardWorkPSD>(false);
+    if (c.split) {
+      ASSERT_TRUE(psd->Command(9, 5000));
+    }
+    for (int touch = 1; touch <= 2; ++touch) {
+      for (int i = 0; i < 3; ++i) Feed(*psd, PsdAt(kPen2, 0x62, 2010, 100 + 140 * key + 20));
+      ASSERT_TRUE(app.sideKeyTimer) << "touch " << touch << " was swallowed";
+      psd->RunSideKeyPending();
+      app.sideKeyTimer = false;
+      EXPECT_EQ(touch, app.Count(c.sent));
+      EXPECT_TRUE(app.workTimer) << "no time-out for a timed touch on a soft key";
+      usleep(110000);
+      psd->OnWorkTimer();
+      app.workTimer = false;
+    }
+    EXPECT_TRUE(Pointer().empty());
+    EXPECT_EQ(c.split ? 1u : 0u, AppCalls("dual ").size()) << "only the dual connect";
+  }
+}
+
 TEST_F(PsdTest, DualSplitGivesSoftKeysToAUserByTheirPlace) {
   SoftKeysInAColumn();
   struct Case {

@@ -7,22 +7,27 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
-Xvfb::Xvfb(int width, int height) {
+Xvfb::Xvfb(int width, int height, bool resetsWhenIdle) {
   int fds[2];
   if (pipe(fds) != 0) return;
+  // Built before the fork: the child of a threaded test must not allocate.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                                   screen.c_str(), "-nolisten", "tcp", "-ac"};
+  // -noreset: a program that probes the display (connect, disconnect) while it is the only
+  // client would otherwise reset the server under its own next connection.
+  if (!resetsWhenIdle) args.push_back("-noreset");
+  args.push_back(nullptr);
   m_Pid = fork();
   if (m_Pid == 0) {
     close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    // -noreset: a program that probes the display (connect, disconnect) while it is the only
-    // client would otherwise reset the server under its own next connection.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-ac", "-noreset", static_cast<char*>(nullptr));
+    execvp("Xvfb", const_cast<char* const*>(args.data()));
     _exit(127);
   }
   close(fds[1]);

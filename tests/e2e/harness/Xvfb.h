@@ -7,7 +7,9 @@
 
 class Xvfb {
  public:
-  explicit Xvfb(int width = 1920, int height = 1080);
+  // resetsWhenIdle: the server resets whenever its last client leaves, as a display manager's
+  // server does; by default it never resets (-noreset).
+  explicit Xvfb(int width = 1920, int height = 1080, bool resetsWhenIdle = false);
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
