@@ -5,6 +5,7 @@
 #include "WorkThread.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 #include "ZynBoardWorkUI.h"
@@ -28,6 +29,7 @@ const ClassMaker kMakers[] = {
     {"CZynBoardWorkPS", Make<CZynBoardWorkPS>},
     {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
     {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
+    {"CZynBoardWorkLT", Make<CZynBoardWorkLT>},
 };
 
 }  // namespace
