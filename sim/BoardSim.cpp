@@ -165,6 +165,12 @@ void CBoardSim::Execute(const SimCommand& command) {
     case SimCommand::kQuit:
       m_bQuit = true;
       break;
+    case SimCommand::kCamera:
+      if (!m_pBoard || !m_pBoard->IsCamera())
+        Complain("camera commands need a camera board plugged: " + command.camera);
+      else
+        SendLine("camera " + std::to_string(m_pBoard->dev) + " " + command.camera);
+      break;
     default:
       break;
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "SimCameraCommand.h"
 #include "SimProtocol.h"
 
 namespace {
@@ -150,5 +151,13 @@ SimCommand ParseSimCommand(const std::string& line) {
   if (verb == "unplug") return ParseBare(words, SimCommand::kUnplug);
   if (verb == "forget") return ParseBare(words, SimCommand::kForget);
   if (verb == "quit") return ParseBare(words, SimCommand::kQuit);
+  const SimCameraCommand camera = ParseSimCameraCommand(words, 0);
+  if (camera.type == SimCameraCommand::kInvalid) return Invalid(camera.error);
+  if (camera.type != SimCameraCommand::kNone) {
+    SimCommand c;
+    c.type = SimCommand::kCamera;
+    for (size_t i = 0; i < words.size(); ++i) c.camera += (i ? " " : "") + words[i];
+    return c;
+  }
   return Invalid("unknown command " + verb);
 }

@@ -16,7 +16,7 @@ struct SimKind {
 const SimKind* FindSimKind(const std::string& name);
 
 struct SimCommand {
-  enum Type { kNone, kPlug, kUnplug, kReport, kRaw, kWhen, kForget, kWait, kQuit, kInvalid };
+  enum Type { kNone, kPlug, kUnplug, kReport, kRaw, kWhen, kForget, kWait, kQuit, kCamera, kInvalid };
   Type type = kNone;
   const SimKind* kind = nullptr;   // plug
   uint16_t vendorId = 0;           // plug: the board's ids
@@ -27,6 +27,7 @@ struct SimCommand {
   std::vector<uint8_t> reply;      // when: what the board sends back
   bool replyRaw = false;           // when: the reply goes out as by raw, not as by report
   int milliseconds = 0;            // wait
+  std::string camera;              // camera: what the camera shows, as the script said it
   std::string error;               // invalid: why
 };
 

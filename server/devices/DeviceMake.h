@@ -10,6 +10,5 @@
 // for any other kind.
 std::unique_ptr<CDeviceBase> CDeviceMake(const DeviceRecord& record);
 
-// The device of a camera board (DeviceMakeCamera.cpp); none while this build has no camera device
-// class, and the monitor then logs the board and ignores it.
+// The device of a camera board, a CDeviceCam (DeviceMakeCamera.cpp).
 std::unique_ptr<CDeviceBase> CDeviceMakeCamera(const DeviceRecord& record);

@@ -1,4 +1,6 @@
+#include "DeviceCam.h"
 #include "DeviceMake.h"
 
-// No camera device class yet: camera boards are recognised but not opened.
-std::unique_ptr<CDeviceBase> CDeviceMakeCamera(const DeviceRecord&) { return nullptr; }
+std::unique_ptr<CDeviceBase> CDeviceMakeCamera(const DeviceRecord& record) {
+  return std::make_unique<CDeviceCam>(record);
+}

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#include "CameraScene.h"
 #include "IoBackend.h"
 #include "Log.h"
+#include "SimCameraCommand.h"
 #include "SimProtocol.h"
 
 namespace {
@@ -88,6 +90,8 @@ void CSimLink::HandleLine(const std::string& line) {
     HandleEvent(simproto::ParseFields(words, 1));
   } else if (words[0] == "input") {
     HandleInput(words);
+  } else if (words[0] == "camera") {
+    HandleCamera(words);
   }
 }
 
@@ -108,7 +112,14 @@ void CSimLink::HandleEvent(SimFields fields) {
     present.erase("action");
     m_Present.emplace_back(devpath, present);
     if (dev >= 0 && !m_Boards.count(dev)) m_Boards[dev].fields = fields;
+    if (dev >= 0 && Field(fields, "kind") == "camera" && !m_Scenes.count(dev))
+      m_Scenes[dev] = std::make_shared<CCameraScene>(static_cast<uint32_t>(dev));
   } else if (action == "remove" && dev >= 0) {
+    auto scene = m_Scenes.find(dev);
+    if (scene != m_Scenes.end()) {
+      scene->second->SetGone();
+      m_Scenes.erase(scene);
+    }
     auto it = m_Boards.find(dev);
     if (it != m_Boards.end()) {
       it->second.present = false;
@@ -141,6 +152,8 @@ void CSimLink::HandleClosed() {
     m_Events.push_back(removal);
   }
   m_Present.clear();
+  for (auto& scene : m_Scenes) scene.second->SetGone();
+  m_Scenes.clear();
   for (auto it = m_Boards.begin(); it != m_Boards.end();) {
     it->second.present = false;
     it = it->second.open ? std::next(it) : m_Boards.erase(it);
@@ -227,6 +240,35 @@ std::string CSimLink::FindTty(uint16_t vendorId, uint16_t productId) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   int dev = FindBoard("serial", vendorId, productId);
   return dev < 0 ? std::string() : Field(m_Boards[dev].fields, "tty");
+}
+
+// "camera DEV COMMAND...": what a camera board shows from now on.
+void CSimLink::HandleCamera(const std::vector<std::string>& words) {
+  if (words.size() < 3) return;
+  SimCameraCommand command = ParseSimCameraCommand(words, 2);
+  if (command.type == SimCameraCommand::kNone || command.type == SimCameraCommand::kInvalid) {
+    zlog::Error("board-sim: camera command not understood: %s", words[2].c_str());
+    return;
+  }
+  std::shared_ptr<CCameraScene> scene;
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Scenes.find(atoi(words[1].c_str()));
+    if (it == m_Scenes.end()) return;
+    scene = it->second;
+  }
+  scene->Apply(command);
+}
+
+std::shared_ptr<CCameraScene> CSimLink::CameraScene(const std::string& devnode) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  for (const auto& present : m_Present) {
+    const SimFields& f = present.second;
+    if (Field(f, "subsystem") != "video4linux" || Field(f, "devnode") != devnode) continue;
+    auto it = m_Scenes.find(atoi(Field(f, "dev").c_str()));
+    return it == m_Scenes.end() ? nullptr : it->second;
+  }
+  return nullptr;
 }
 
 bool CSimLink::SendLine(const std::string& line) {

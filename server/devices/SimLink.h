@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 using SimFields = std::map<std::string, std::string>;
+
+class CCameraScene;
 
 class CSimLink {
  public:
@@ -38,6 +41,9 @@ class CSimLink {
   void CloseHid(int dev);
   // The pseudo-terminal slave of a present serial board with these ids, or empty.
   std::string FindTty(uint16_t vendorId, uint16_t productId);
+  // What the camera board whose video node is devnode shows (board-sim's "camera" lines), or null
+  // when no such camera is present.
+  std::shared_ptr<CCameraScene> CameraScene(const std::string& devnode);
 
  private:
   struct Board {
@@ -51,6 +57,7 @@ class CSimLink {
   void HandleLine(const std::string& line);
   void HandleEvent(SimFields fields);
   void HandleInput(const std::vector<std::string>& words);
+  void HandleCamera(const std::vector<std::string>& words);
   void HandleClosed();
   bool SendLine(const std::string& line);
   int FindBoard(const char* kind, uint16_t vendorId, uint16_t productId);
@@ -63,5 +70,6 @@ class CSimLink {
   std::deque<SimFields> m_Events;
   std::vector<std::pair<std::string, SimFields>> m_Present;  // devpath, fields
   std::map<int, Board> m_Boards;
+  std::map<int, std::shared_ptr<CCameraScene>> m_Scenes;  // camera boards by board number
   std::thread m_Reader;
 };

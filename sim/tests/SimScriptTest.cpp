@@ -1,6 +1,8 @@
 // board-sim's script commands.
 #include <gtest/gtest.h>
 
+#include "SimCameraCommand.h"
+#include "SimProtocol.h"
 #include "SimScript.h"
 
 namespace {
@@ -67,6 +69,21 @@ TEST(SimScript, ReportsRawAndRules) {
   EXPECT_EQ(ParseSimCommand("# a comment").type, SimCommand::kNone);
 }
 
+TEST(SimScript, CameraCommandsTravelAsWritten) {
+  for (const char* line : {"spot 10 20", "spot 10.5 20 12", "spots 10 20 30 40", "spots 1 2 3 4 9",
+                           "dark", "key front", "key back 100 120", "stall 1500", "fill white",
+                           "fill black", "fill noise", "fill scene"}) {
+    SimCommand c = ParseSimCommand(line);
+    EXPECT_EQ(c.type, SimCommand::kCamera) << line;
+    EXPECT_EQ(c.camera, line);
+  }
+  SimCameraCommand spots = ParseSimCameraCommand(simproto::SplitWords("spots 1 2 3 4 9"), 0);
+  ASSERT_EQ(spots.spots.size(), 2u);
+  EXPECT_EQ(spots.spots[1].x, 3);
+  EXPECT_EQ(spots.spots[1].size, 9);
+  EXPECT_EQ(ParseSimCameraCommand(simproto::SplitWords("key back"), 0).key, SimCameraCommand::kBack);
+}
+
 TEST(SimScript, InvalidCommandsSayWhy) {
   std::string longReport = "report", longRaw = "raw", longReply = "when 01 send";
   for (int i = 0; i < 64; ++i) longReport += " 00", longReply += " 00";
@@ -77,7 +94,10 @@ TEST(SimScript, InvalidCommandsSayWhy) {
       "report",         "report 100",       longReport,          longRaw,        "raw",
       "when 01 02",     "when send 01",     "when 01 send",      "when 01 send raw", longReply,
       "when 0x1 send 01", "forget all",     "wait",              "wait -5",      "wait 10ms",
-      "unplug now",     "jump"};
+      "unplug now",     "jump",             "spot",              "spot 1",       "spot 1 2 3 4",
+      "spot x 2",       "spot 1 2 0",       "spots 1 2 3",       "dark now",     "key",
+      "key middle",     "key front 1",      "stall",             "stall -1",     "fill grey",
+      "fill"};
   for (const std::string& line : lines) {
     SimCommand c = ParseSimCommand(line);
     EXPECT_EQ(c.type, SimCommand::kInvalid) << line;

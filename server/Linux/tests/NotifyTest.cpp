@@ -226,7 +226,10 @@ TEST_F(NotifyTest, CameraTakenOnlyByProductName) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("pDev"), std::string::npos) << "not taken";
   video.product = "USB 2.0 Camera";
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(monitor.HandleArrival(video));  // taken, but this build makes no camera device
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(monitor.HandleArrival(video));  // taken, but there is no such node to open here
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot identify '/dev/video0'"),
+            std::string::npos);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("###########pDev = "), std::string::npos);
 }
 

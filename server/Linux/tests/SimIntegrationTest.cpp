@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -119,6 +120,11 @@ class SimCatalogIntegration : public SimIntegration {
   <board vendor="1BCF" product="2C99" kind="camera" style="14" camera="HD Board Cam"/>
 </boards>)");
     probeEnv["BOARD_DRIVER_BOARDS"] = dir.File("boards.xml");
+    // A quicker camera start-up than the installed 80 frames.
+    mkdir(dir.File("Config").c_str(), 0755);
+    dir.Write("Config/config.xml", R"(<?xml version="1.0"?>
+<config><ZynBoardWorkLT><CAMERSET ExpCount="30"/></ZynBoardWorkLT></config>)");
+    probeEnv["PROBE_DIR"] = dir.Path();
   }
 };
 
@@ -135,20 +141,52 @@ TEST_F(SimCatalogIntegration, BoardWithOtherIdsIsTakenAndTheShippedOnesStill) {
 }
 
 // A camera is taken from its video device, and only when its USB device reports the product name
-// of its entry; with no camera device class it is then logged and ignored.
+// of its entry; the camera board then opens the simulated camera and reports touches and keys.
 TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
   sim->Send("plug camera 1BCF:2C99\n");  // reports "USB 2.0 Camera": not this entry's camera
   sim->Send("unplug\n");
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
-  std::string line = probe->WaitLine("###########pDev");
-  EXPECT_FALSE(line.empty());
-  std::string logged = probe->WaitLine("20");  // time-stamped log lines start with the year
-  EXPECT_NE(logged.find("1BCF:2C99: no device class for connection kind 3"), std::string::npos)
-      << logged;
+  EXPECT_EQ(probe->WaitLine("type "), "type 14");
   int taken = 0;
   for (const std::string& seen : probe->Lines()) taken += seen.find("###########pDev") == 0;
   EXPECT_EQ(taken, 1) << "the camera with the other product name was taken too";
   sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+}
+
+// After the start-up frames (30 here, from the probe's configuration) a spot becomes reports in
+// tenths of a camera pixel, its end a status 2, a blink code a key report; a camera that stops
+// delivering frames goes quiet, and a replug brings it back.
+TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
+  sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
+  ASSERT_EQ(probe->WaitLine("type "), "type 14");
+  sim->Send("wait 1500\nspot 100 80\nwait 300\ndark\n");
+  int x = 0, y = 0, s = 0, unused = 0;
+  std::string line = probe->WaitLine("report ", 8000);
+  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d %d %d %d", &x, &y, &s, &unused, &unused, &unused), 6)
+      << line;
+  EXPECT_EQ(s, 1);
+  EXPECT_NEAR(x, 1000, 3);
+  EXPECT_NEAR(y, 800, 3);
+  std::string ended;
+  while (ended.empty() && !(line = probe->WaitLine("report ", 3000)).empty())
+    if (line.find(" 2 ", 7) != std::string::npos) ended = line;
+  EXPECT_FALSE(ended.empty()) << "the touch ended";
+  sim->Send("key back 50 60\n");
+  EXPECT_EQ(probe->WaitLine("report 0 0 9 0 0 9", 3000), "report 0 0 9 0 0 9");
+
+  sim->Send("stall 1500\nwait 1600\nspot 200 100\nwait 300\ndark\n");
+  EXPECT_EQ(probe->WaitLine("report ", 2500), "") << "a camera shut down stays quiet";
+  sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+  sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
+  ASSERT_EQ(probe->WaitLine("type "), "type 14");
+  sim->Send("wait 1500\nspot 200 100\n");
+  line = probe->WaitLine("report ", 8000);
+  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d", &x, &y, &s), 3) << line;
+  EXPECT_NEAR(x, 2000, 3);
+  sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
 
 // The server's side of board-sim's socket, played by the test.

@@ -2,13 +2,20 @@
 // prints what it is asked to do: "type N" for each work thread it would start (the device is
 // closed and dropped at once), "removed fds N rss K" for each removal of that board, with this
 // process's open descriptors and resident memory in KiB. Ends when standard input closes.
+// A camera board is kept open instead, and each of its reports printed as "report x1 y1 s1 x2 y2
+// s2". With PROBE_DIR set the probe works in that folder (for its Config/config.xml).
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "BoardApp.h"
 #include "DeviceBase.h"
@@ -40,30 +47,59 @@ long ResidentKiB() {
 
 class CProbeApp : public CFakeBoardApp {
  public:
+  ~CProbeApp() override { DropCamera(); }
   bool CreateWorkThread(int style, CDeviceBase* device) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_strPath = device->Path();
+    zlog::Out("type %d\n", style);
+    if (device->Kind() == kConnCamera) {
+      m_pCamera.reset(device);
+      m_bRead = true;
+      m_Reader = std::thread(&CProbeApp::ReadCamera, this);
+      return true;
+    }
     device->Close();
     delete device;
-    zlog::Out("type %d\n", style);
     return true;
   }
   bool DestoryWorkThread(const DeviceRecord& record) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_strPath.empty() || m_strPath != record.m_strPath) return false;
     m_strPath.clear();
+    DropCamera();
     zlog::Out("removed fds %d rss %ld\n", OpenDescriptors(), ResidentKiB());
     return true;
   }
 
  private:
+  void ReadCamera() {
+    int32_t r[6];
+    while (m_bRead) {
+      if (m_pCamera->ReadReport(reinterpret_cast<unsigned char*>(r), 24) == 24)
+        zlog::Out("report %d %d %d %d %d %d\n", r[0], r[1], r[2], r[3], r[4], r[5]);
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  void DropCamera() {
+    m_bRead = false;
+    if (m_Reader.joinable()) m_Reader.join();
+    if (m_pCamera) m_pCamera->Close();
+    m_pCamera.reset();
+  }
+
   std::mutex m_Mutex;
   std::string m_strPath;
+  std::unique_ptr<CDeviceBase> m_pCamera;
+  std::atomic<bool> m_bRead{false};
+  std::thread m_Reader;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* dir = getenv("PROBE_DIR");
+  if (dir && chdir(dir) != 0) return 2;
   CProbeApp app;
   SetBoardApp(&app);
   std::unique_ptr<CZynBoardNotifyLinux> monitor = MakeDeviceMonitor();

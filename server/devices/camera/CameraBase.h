@@ -1,0 +1,36 @@
+// A camera watching the board: opened on a device node with a frame size and rate, it captures
+// frames one at a time and converts the current one to RGB; it has seven picture controls.
+#pragma once
+
+class CCameraBase {
+ public:
+  CCameraBase() = default;
+  virtual ~CCameraBase() = default;
+  CCameraBase(const CCameraBase&) = delete;
+  CCameraBase& operator=(const CCameraBase&) = delete;
+
+  // The current frame as 24-bit RGB, height x width x 3 bytes, row by row.
+  virtual void ToRGB(unsigned char* rgb) { (void)rgb; }
+  // The current frame's luma as grey RGB pixels, same layout.
+  virtual void ToGray(unsigned char* rgb) { (void)rgb; }
+  virtual bool Open(const char* path, int width, int height, int rate) {
+    (void)path, (void)width, (void)height, (void)rate;
+    return true;
+  }
+  // Picture control 0..6 (brightness, contrast, saturation, hue, sharpness, gain, exposure).
+  virtual bool SetControl(int index, int value) {
+    (void)index, (void)value;
+    return true;
+  }
+  // Waits for the next frame: attempts of attemptUs each, for about totalMs in all.
+  virtual bool Capture(long attemptUs, long totalMs) {
+    (void)attemptUs, (void)totalMs;
+    return true;
+  }
+  virtual int GetControlMin(int index) { return (void)index, 0; }
+  virtual int GetControlMax(int index) { return (void)index, 0; }
+  virtual int GetControlDefault(int index) { return (void)index, 0; }
+
+  static constexpr int kControls = 7;
+  enum { kBrightness, kContrast, kSaturation, kHue, kSharpness, kGain, kExposure };
+};

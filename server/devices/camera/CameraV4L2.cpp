@@ -1,0 +1,349 @@
+#include "CameraV4L2.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "Log.h"
+
+namespace {
+
+const uint32_t kControlIds[CCameraBase::kControls] = {
+    V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST, V4L2_CID_SATURATION, V4L2_CID_HUE,
+    V4L2_CID_SHARPNESS,  V4L2_CID_GAIN,     V4L2_CID_EXPOSURE_ABSOLUTE};
+
+constexpr int kRequestedBuffers = 4;
+constexpr int kEintrRetries = 100;
+
+inline unsigned char Clamp(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+void SayErr(const char* fmt, const char* path, int err) {
+  fprintf(stderr, fmt, path, err, strerror(err));
+  fflush(stderr);
+}
+
+}  // namespace
+
+CameraV4L2::CameraV4L2(IV4L2Io& io) : m_Io(io) {
+  for (int i = 0; i < kControls; ++i) m_Controls[i] = Control{kControlIds[i], 0, 0, 0};
+}
+
+CameraV4L2::~CameraV4L2() { Shutdown(); }
+
+int CameraV4L2::Xioctl(unsigned long request, void* arg) {
+  int r = -1;
+  for (int i = 0; i < kEintrRetries; ++i) {
+    r = m_Io.Ioctl(m_nFd, request, arg);
+    if (r != -1 || errno != EINTR) break;
+  }
+  return r;
+}
+
+void CameraV4L2::ReportError(const char* what) {
+  const int err = errno;
+  zlog::Out("%s error %d, %s\n", what, err, strerror(err));
+}
+
+bool CameraV4L2::Open(const char* path, int width, int height, int rate) {
+  Shutdown();
+  m_nWidth = width;
+  m_nHeight = height;
+  m_nRate = rate;
+  m_nHalfWidth = width / 2;
+  m_nLostUs = 0;
+  if (!path || width <= 0 || height <= 0 || rate <= 0 || width % 2 || width > 4096 ||
+      height > 4096) {
+    fprintf(stderr, "Cannot open a camera without a node or with %d x %d at %d\n", width, height,
+            rate);
+    return false;
+  }
+  m_Frame.assign(static_cast<size_t>(width) * height * 4, 0);
+  m_strPath = path;
+  if (OpenDevice() && InitDevice() && StartCapturing()) {
+    m_bStreaming = true;
+    return true;
+  }
+  UninitDevice();
+  CloseDevice();
+  m_Frame.clear();
+  m_Frame.shrink_to_fit();
+  m_strPath.clear();
+  return false;
+}
+
+bool CameraV4L2::OpenDevice() {
+  const char* path = m_strPath.c_str();
+  struct stat st;
+  if (m_Io.Stat(path, &st) == -1) {
+    SayErr("Cannot identify '%s' :%d, %s\n", path, errno);
+    return false;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    fprintf(stderr, "%s is no device\n", path);
+    return false;
+  }
+  m_nFd = m_Io.Open(path, O_RDWR | O_NONBLOCK);
+  if (m_nFd == -1) {
+    SayErr("Cannot open '%s' :%d, %s\n", path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool CameraV4L2::InitDevice() {
+  const char* path = m_strPath.c_str();
+  v4l2_capability cap{};
+  if (Xioctl(VIDIOC_QUERYCAP, &cap) == -1) {
+    // Nodes of other drivers answer an unknown request with ENOTTY.
+    if (errno == EINVAL || errno == ENOTTY)
+      fprintf(stderr, "%s is no V4L2 device\n", path);
+    else
+      ReportError("VIDIOC_QUERYCAP");
+    return false;
+  }
+  if (!(cap.capabilities & V4L2_CAP_VIDEO_CAPTURE)) {
+    fprintf(stderr, "%s is no video capture device\n", path);
+    return false;
+  }
+  if (!(cap.capabilities & V4L2_CAP_STREAMING)) {
+    fprintf(stderr, "%s does not support streaming i/o\n", path);
+    return false;
+  }
+  v4l2_cropcap cropcap{};
+  cropcap.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (Xioctl(VIDIOC_CROPCAP, &cropcap) == 0) {
+    v4l2_crop crop{};
+    crop.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    crop.c = cropcap.defrect;
+    Xioctl(VIDIOC_S_CROP, &crop);  // many drivers cannot crop; that is fine
+  }
+  if (!SetFormat()) return false;
+  v4l2_streamparm parm{};
+  parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  parm.parm.capture.timeperframe.numerator = 1;
+  parm.parm.capture.timeperframe.denominator = static_cast<uint32_t>(m_nRate);
+  if (Xioctl(VIDIOC_S_PARM, &parm) == -1) {
+    ReportError("VIDIOC_S_PARM");
+    return false;
+  }
+  QueryControls();
+  return InitMmap();
+}
+
+// A driver may answer with another format or size than asked for; the image processing reads
+// YUYV of exactly the requested size, so anything else is refused here.
+bool CameraV4L2::SetFormat() {
+  v4l2_format fmt{};
+  fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  fmt.fmt.pix.width = static_cast<uint32_t>(m_nWidth);
+  fmt.fmt.pix.height = static_cast<uint32_t>(m_nHeight);
+  fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+  fmt.fmt.pix.field = V4L2_FIELD_INTERLACED;
+  if (Xioctl(VIDIOC_S_FMT, &fmt) == -1) {
+    ReportError("VIDIOC_S_FMT");
+    return false;
+  }
+  if (fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV ||
+      fmt.fmt.pix.width != static_cast<uint32_t>(m_nWidth) ||
+      fmt.fmt.pix.height != static_cast<uint32_t>(m_nHeight)) {
+    fprintf(stderr, "%s does not deliver YUYV %d x %d\n", m_strPath.c_str(), m_nWidth, m_nHeight);
+    return false;
+  }
+  return true;
+}
+
+void CameraV4L2::QueryControls() {
+  for (int i = 0; i < kControls; ++i) {
+    v4l2_queryctrl q{};
+    q.id = m_Controls[i].id;
+    if (Xioctl(VIDIOC_QUERYCTRL, &q) == -1) {
+      zlog::Out("%d%s\n", i, errno == EINVAL ? " is not supported" : " error");
+      m_Controls[i].max = m_Controls[i].min = m_Controls[i].def = 0;
+      continue;
+    }
+    m_Controls[i].max = q.maximum;
+    m_Controls[i].min = q.minimum;
+    m_Controls[i].def = q.default_value;
+  }
+}
+
+bool CameraV4L2::InitMmap() {
+  const char* path = m_strPath.c_str();
+  v4l2_requestbuffers req{};
+  req.count = kRequestedBuffers;
+  req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  req.memory = V4L2_MEMORY_MMAP;
+  if (Xioctl(VIDIOC_REQBUFS, &req) == -1) {
+    if (errno == EINVAL)
+      fprintf(stderr, "%s does not support memory mapping\n", path);
+    else
+      ReportError("VIDIOC_REQBUFS");
+    return false;
+  }
+  if (req.count < 2 || req.count > 32) {
+    fprintf(stderr, "Insufficient buffer memory on %s\n", path);
+    return false;
+  }
+  m_Buffers.clear();
+  m_Buffers.reserve(req.count);
+  for (uint32_t i = 0; i < req.count; ++i) {
+    v4l2_buffer buf{};
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    buf.index = i;
+    if (Xioctl(VIDIOC_QUERYBUF, &buf) == -1) ReportError("VIDIOC_QUERYBUF");
+    void* start = m_Io.Mmap(buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_nFd, buf.m.offset);
+    if (start == MAP_FAILED) {
+      ReportError("mmap");
+      return false;
+    }
+    m_Buffers.push_back(Mapped{start, buf.length});
+    m_iBuffers = static_cast<int>(m_Buffers.size());
+  }
+  return true;
+}
+
+bool CameraV4L2::StartCapturing() {
+  for (int i = 0; i < m_iBuffers; ++i) {
+    v4l2_buffer buf{};
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    buf.index = static_cast<uint32_t>(i);
+    if (Xioctl(VIDIOC_QBUF, &buf) == -1) {
+      ReportError("VIDIOC_QBUF");
+      return false;
+    }
+  }
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (Xioctl(VIDIOC_STREAMON, &type) == -1) {
+    ReportError("VIDIOC_STREAMON");
+    return false;
+  }
+  return true;
+}
+
+const unsigned char* CameraV4L2::Get() {
+  v4l2_buffer buf{};
+  buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  buf.memory = V4L2_MEMORY_MMAP;
+  if (Xioctl(VIDIOC_DQBUF, &buf) == -1) return nullptr;
+  if (buf.index >= static_cast<uint32_t>(m_iBuffers)) return nullptr;  // a driver fault
+  // Only a whole frame of the requested size is taken; a short or oversized one is dropped.
+  const size_t frameBytes = static_cast<size_t>(m_nWidth) * m_nHeight * 2;
+  const Mapped& mapped = m_Buffers[buf.index];
+  const bool whole = buf.bytesused == frameBytes && mapped.length >= frameBytes;
+  if (whole) memcpy(m_Frame.data(), mapped.start, frameBytes);
+  if (Xioctl(VIDIOC_QBUF, &buf) == -1) return nullptr;
+  return whole ? m_Frame.data() : nullptr;
+}
+
+bool CameraV4L2::Capture(long attemptUs, long totalMs) {
+  if (!m_bStreaming) return false;
+  const int64_t perAttempt = attemptUs + 1000;
+  int64_t spent = 0;
+  for (;;) {
+    if (m_Io.Select(m_nFd, attemptUs) > 0 && Get()) {
+      m_nLostUs = 0;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_nLostUs += perAttempt;
+    if (m_nLostUs > kLostLimitUs) {
+      Shutdown();
+      return false;
+    }
+    spent += perAttempt;
+    if (spent > static_cast<int64_t>(totalMs) * 1000) return false;
+  }
+}
+
+void CameraV4L2::ToRGB(unsigned char* rgb) {
+  if (m_Frame.empty()) return;
+  const unsigned char* in = m_Frame.data();
+  const int quads = m_nHalfWidth * m_nHeight;
+  for (int i = 0; i < quads; ++i, in += 4, rgb += 6) {
+    const int y0 = in[0], u = in[1], y1 = in[2], v = in[3];
+    const int dR = (3 * v - 384) >> 1;
+    const int dG = (3 * u + 6 * v - 1152) >> 3;
+    const int dB = (129 * u - 16512) >> 6;
+    rgb[0] = Clamp(y0 + dR);
+    rgb[1] = Clamp(y0 - dG);
+    rgb[2] = Clamp(y0 + dB);
+    rgb[3] = Clamp(y1 + dR);
+    rgb[4] = Clamp(y1 - dG);
+    rgb[5] = Clamp(y1 + dB);
+  }
+}
+
+void CameraV4L2::ToGray(unsigned char* rgb) {
+  if (m_Frame.empty()) return;
+  memset(rgb, 0, static_cast<size_t>(m_nWidth) * m_nHeight * 3);
+  const unsigned char* in = m_Frame.data();
+  const int quads = m_nHalfWidth * m_nHeight;
+  for (int i = 0; i < quads; ++i, in += 4, rgb += 6) {
+    rgb[0] = rgb[1] = rgb[2] = in[0];
+    rgb[3] = rgb[4] = rgb[5] = in[2];
+  }
+}
+
+bool CameraV4L2::SetControl(int index, int value) {
+  if (index < 0 || index >= kControls) return false;
+  const Control& c = m_Controls[index];
+  if (value > c.max || value < c.min) return false;
+  if (m_nFd < 0) return false;
+  v4l2_control ctrl{};
+  ctrl.id = c.id;
+  ctrl.value = value;
+  if (Xioctl(VIDIOC_S_CTRL, &ctrl) == -1) {
+    fprintf(stderr, "%derror setting\n", index);
+    return false;
+  }
+  return true;
+}
+
+int CameraV4L2::GetControlMin(int index) {
+  return index >= 0 && index < kControls ? m_Controls[index].min : 0;
+}
+int CameraV4L2::GetControlMax(int index) {
+  return index >= 0 && index < kControls ? m_Controls[index].max : 0;
+}
+int CameraV4L2::GetControlDefault(int index) {
+  return index >= 0 && index < kControls ? m_Controls[index].def : 0;
+}
+
+void CameraV4L2::StopCapturing() {
+  if (!m_bStreaming) return;
+  m_bStreaming = false;
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  if (Xioctl(VIDIOC_STREAMOFF, &type) == -1) ReportError("VIDIOC_STREAMOFF");
+}
+
+void CameraV4L2::UninitDevice() {
+  for (const Mapped& m : m_Buffers) {
+    if (m_Io.Munmap(m.start, m.length) == -1) {
+      ReportError("munmap");
+      break;
+    }
+  }
+  m_Buffers.clear();
+  m_iBuffers = 0;
+}
+
+void CameraV4L2::CloseDevice() {
+  if (m_nFd < 0) return;
+  if (m_Io.Close(m_nFd) == -1) ReportError("close");
+  m_nFd = -1;
+}
+
+void CameraV4L2::Shutdown() {
+  StopCapturing();
+  UninitDevice();
+  CloseDevice();
+}

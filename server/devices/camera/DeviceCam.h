@@ -1,0 +1,45 @@
+// A camera board: the device owns the camera and its image processing thread and hands the
+// thread's results to the work thread as 24-byte reports.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "CamSettings.h"
+#include "DeviceBase.h"
+
+class CameraV4L2;
+class CProcessImage;
+class IV4L2Io;
+
+class CDeviceCam : public CDeviceBase {
+ public:
+  static constexpr int kWidth = 320, kHeight = 240, kRate = 90;
+  static constexpr int kReportLength = 24;
+
+  // io: where the camera's node is reached (null: the kernel, or board-sim's cameras).
+  explicit CDeviceCam(const DeviceRecord& record, IV4L2Io* io = nullptr);
+  ~CDeviceCam() override;
+
+  // Opens the camera and starts the image processing; a record without a node path opens nothing.
+  bool Open() override;
+  bool Configure() override;
+  // Stops the image processing, waits for its end, then deletes the camera.
+  void Close() override;
+  // One report of the image processing; the length when one was taken, else 0.
+  int ReadReport(unsigned char* buffer, int length) override;
+  int WriteReport(const unsigned char* buffer, int length) override;
+  // First value: x end in the low half, x start in the high half; second: y start low, y end high.
+  void SetScanWindow(uint64_t firstCorner, uint64_t secondCorner) override;
+
+  // Settings for the image processing instead of the configuration file's (tests).
+  void SetSettings(const CCamSettings& settings) { m_Settings = settings; }
+  CProcessImage* Processing() { return m_pProcess.get(); }
+  CameraV4L2* Camera() { return m_pCamera.get(); }
+
+ private:
+  IV4L2Io& m_Io;
+  std::optional<CCamSettings> m_Settings;
+  std::unique_ptr<CameraV4L2> m_pCamera;
+  std::unique_ptr<CProcessImage> m_pProcess;
+};

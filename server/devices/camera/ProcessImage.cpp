@@ -1,0 +1,174 @@
+#include "ProcessImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+#include "InstallPaths.h"
+
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+constexpr long kAttemptUs = 10000;
+constexpr long kCaptureMs = 500;
+constexpr int kTooBright = 30;  // mean brightness above which the exposure goes down a step
+
+}  // namespace
+
+CProcessImage::CProcessImage(CCameraBase* camera, std::optional<CCamSettings> settings)
+    : m_pCamera(camera),
+      m_Settings(settings.value_or(CCamSettings())),
+      m_bLoadSettings(!settings),
+      m_Background(kCamImageBytes, 0),
+      m_Current(kCamImageBytes, 0),
+      m_Scratch(kCamImageBytes, 0) {
+  m_nExposure = m_Settings.nExposure;
+}
+
+CProcessImage::~CProcessImage() { Stop(); }
+
+bool CProcessImage::Start() {
+  if (m_Thread.joinable()) return false;
+  m_bStop = false;
+  try {
+    m_Thread = std::thread(&CProcessImage::Entry, this);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void CProcessImage::Stop() {
+  m_bStop = true;
+  if (m_Thread.joinable()) m_Thread.join();
+}
+
+void CProcessImage::Entry() {
+  if (m_bLoadSettings) {
+    m_Settings.LoadFile(paths::ConfigFile());
+    m_nExposure = m_Settings.nExposure;
+  }
+  while (!m_bStop) {
+    if (!Step()) {
+      SleepMs(2);
+      continue;
+    }
+    SleepMs(2);
+  }
+}
+
+bool CProcessImage::Step() {
+  if (!m_pCamera->Capture(kAttemptUs, kCaptureMs)) return false;
+  m_nFrame = OnFrame(m_nFrame);
+  return true;
+}
+
+int CProcessImage::ExposureValue(int step) {
+  const double value = 10000.0 * std::pow(2.0, step);
+  return value >= INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+void CProcessImage::SetExposureStep(int step) {
+  m_pCamera->SetControl(CCameraBase::kExposure, ExposureValue(step));
+}
+
+int CProcessImage::OnFrame(int s) {
+  const int e = m_Settings.nExpCount;
+  if (s > e) {
+    m_pCamera->ToRGB(m_Current.data());
+    ProcessFrame();
+    return m_nFrame + 1;  // ProcessFrame may have set the counter back
+  }
+  if (s == 2) {
+    m_pCamera->SetControl(CCameraBase::kBrightness, m_Settings.nBright);
+    m_pCamera->SetControl(CCameraBase::kContrast, m_Settings.nContrast);
+    m_pCamera->SetControl(CCameraBase::kGain, m_Settings.nGain);
+  } else if (s == 5) {
+    SetExposureStep(m_nExposure + 1);
+  } else if (s >= 11 && s <= 19) {
+    return SearchExposure(s);
+  } else if (s == 20) {
+    m_pCamera->ToRGB(m_Background.data());
+    SetExposureStep(m_nExposure);  // one step darker than the frames learned from
+    std::this_thread::sleep_for(std::chrono::microseconds(1));
+  } else if (s >= 21 && s <= e - 3) {
+    m_pCamera->ToRGB(m_Scratch.data());
+    MergeBackground();
+  } else if (s == e - 1) {
+    m_Classifier.ClearStay();
+  }
+  return s + 1;
+}
+
+int CProcessImage::SearchExposure(int s) {
+  m_pCamera->ToRGB(m_Scratch.data());
+  if (MeanBrightness() <= kTooBright) return s + 1;
+  --m_nExposure;
+  SetExposureStep(m_nExposure + 1);
+  return 6;
+}
+
+int CProcessImage::MeanBrightness() const {
+  int64_t sum = 0;
+  for (uint8_t v : m_Scratch) sum += v;
+  return static_cast<int>(sum / 65280);
+}
+
+// Lit pixels of the scratch frame raise the background to at least BkUpV in every channel.
+void CProcessImage::MergeBackground() {
+  const int floor = m_Settings.nBkUpV;
+  for (size_t i = 0; i < m_Scratch.size(); i += 3) {
+    const uint8_t* f = &m_Scratch[i];
+    uint8_t* b = &m_Background[i];
+    const bool lit = f[0] + f[1] + f[2] > floor;
+    for (int c = 0; c < 3; ++c) {
+      int v = std::max<int>(b[c], f[c]);
+      if (lit) v = std::max(v, floor);
+      b[c] = static_cast<uint8_t>(std::min(v, 255));
+    }
+  }
+}
+
+void CProcessImage::ProcessFrame() {
+  const ScanWindow window = GetScanWindow();
+  m_Finder.Find(m_Current.data(), m_Background.data(), window, m_Settings);
+  CamEntry entry;
+  bool relearn = false;
+  const int touches =
+      m_Classifier.Classify(m_Finder, m_Current.data(), window, m_Settings, &entry, &relearn);
+  if (relearn) m_nFrame = 3;
+  const CBlinkDecoder::Output out = m_Blink.Feed(touches > 0, m_Settings);
+  if (out.spots) m_Queue.Put(entry);
+  if (out.marker >= 0) {
+    CamEntry marker;
+    marker.kind = out.marker;
+    m_Queue.Put(marker);
+  }
+}
+
+void CProcessImage::SetScanWindow(int xEnd, int xStart, int yStart, int yEnd) {
+  // Whatever a caller hands in, the search stays inside the frame.
+  m_nXStart = std::clamp(xStart, 0, kCamWidth);
+  m_nXEnd = std::clamp(xEnd, 0, kCamWidth);
+  m_nYStart = std::clamp(yStart, 0, kCamHeight);
+  m_nYEnd = std::clamp(yEnd, 0, kCamHeight);
+}
+
+ScanWindow CProcessImage::GetScanWindow() const {
+  ScanWindow w;
+  w.xStart = m_nXStart;
+  w.xEnd = std::max<int>(m_nXEnd, w.xStart);
+  w.yStart = m_nYStart;
+  w.yEnd = std::max<int>(m_nYEnd, w.yStart);
+  return w;
+}
+
+bool CProcessImage::GetReport(CamReport* report) {
+  *report = CamReport{};
+  CamEntry entry;
+  if (!m_Queue.Take(&entry)) return false;
+  *report = m_Tracks.Report(entry);
+  return true;
+}

@@ -1,0 +1,82 @@
+// The image processing thread of a camera board: captures frames, tunes the camera and learns the
+// background at start, then finds touch spots and the pen's key codes in every frame and queues
+// them for the work thread, which takes them as reports through GetReport.
+//
+// The thread is joinable: Stop waits for its end, so the camera it uses can be deleted after.
+// Step runs one turn of the loop on the caller's thread, for tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "BlinkDecoder.h"
+#include "CamQueue.h"
+#include "CamSettings.h"
+#include "CamTracks.h"
+#include "CameraBase.h"
+#include "SpotClassifier.h"
+#include "SpotFinder.h"
+
+class CProcessImage {
+ public:
+  // settings: used as given; without them the thread loads them from the configuration file.
+  explicit CProcessImage(CCameraBase* camera, std::optional<CCamSettings> settings = std::nullopt);
+  ~CProcessImage();
+  CProcessImage(const CProcessImage&) = delete;
+  CProcessImage& operator=(const CProcessImage&) = delete;
+
+  bool Start();
+  // Asks the loop to stop and waits for it: at most one capture (about half a second).
+  void Stop();
+
+  // One turn of the loop: capture a frame and act on the frame counter. False without a frame.
+  bool Step();
+  // What a frame past start-up goes through: spot finding, classification, blink decoding and
+  // queueing, on the current image.
+  void ProcessFrame();
+
+  // Any thread: the part of the frame searched for spots, clamped to the frame.
+  void SetScanWindow(int xEnd, int xStart, int yStart, int yEnd);
+  ScanWindow GetScanWindow() const;
+  // The reader's side: one queued result as the 24-byte report; false when none waits.
+  bool GetReport(CamReport* report);
+
+  // The exposure control's value for an exposure step, 10000 x 2^step, kept within int.
+  static int ExposureValue(int step);
+
+  int FrameCounter() const { return m_nFrame; }
+  const CCamSettings& Settings() const { return m_Settings; }
+  uint8_t* Current() { return m_Current.data(); }
+  uint8_t* Background() { return m_Background.data(); }
+  const CSpotFinder& Finder() const { return m_Finder; }
+  CCamTracks& Tracks() { return m_Tracks; }
+
+ private:
+  void Entry();
+  // Acts on the frame counter for a captured frame; returns the next counter.
+  int OnFrame(int s);
+  int SearchExposure(int s);
+  void MergeBackground();
+  int MeanBrightness() const;
+  void SetExposureStep(int step);
+
+  CCameraBase* m_pCamera;
+  CCamSettings m_Settings;
+  bool m_bLoadSettings;
+  std::vector<uint8_t> m_Background, m_Current, m_Scratch;
+  int m_nFrame = 0;
+  int m_nExposure = 0;
+
+  std::atomic<int> m_nXStart{0}, m_nXEnd{kCamWidth}, m_nYStart{0}, m_nYEnd{kCamHeight};
+  CSpotFinder m_Finder;
+  CSpotClassifier m_Classifier;
+  CBlinkDecoder m_Blink;
+  CCamQueue m_Queue;
+  CCamTracks m_Tracks;  // reader only
+
+  std::atomic<bool> m_bStop{false};
+  std::thread m_Thread;
+};

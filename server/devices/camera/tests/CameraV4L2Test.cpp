@@ -1,0 +1,275 @@
+// The camera against a simulated UVC camera: opening, the requests it makes, the devices it must
+// refuse, the frames it must drop, the lost-frame shutdown and the colour conversion.
+#include <gtest/gtest.h>
+#include <linux/videodev2.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CameraTwin.h"
+#include "CameraV4L2.h"
+
+namespace {
+
+const char* kNode = "/dev/video-twin";
+
+// Fails the first `failures` requests of one kind with EINTR, as a signal arriving would.
+class CInterruptingIo : public IV4L2Io {
+ public:
+  CInterruptingIo(IV4L2Io& inner, unsigned long request, int failures)
+      : m_Inner(inner), m_nRequest(request), m_nLeft(failures) {}
+  int Stat(const char* p, struct stat* st) override { return m_Inner.Stat(p, st); }
+  int Open(const char* p, int f) override { return m_Inner.Open(p, f); }
+  int Close(int fd) override { return m_Inner.Close(fd); }
+  int Ioctl(int fd, unsigned long request, void* arg) override {
+    if (request == m_nRequest && m_nLeft > 0) {
+      --m_nLeft;
+      errno = EINTR;
+      return -1;
+    }
+    return m_Inner.Ioctl(fd, request, arg);
+  }
+  void* Mmap(size_t l, int p, int f, int fd, off_t o) override { return m_Inner.Mmap(l, p, f, fd, o); }
+  int Munmap(void* s, size_t l) override { return m_Inner.Munmap(s, l); }
+  int Select(int fd, long us) override { return m_Inner.Select(fd, us); }
+
+ private:
+  IV4L2Io& m_Inner;
+  unsigned long m_nRequest;
+  int m_nLeft;
+};
+
+struct Rig {
+  explicit Rig(CameraTwinFaults faults = {})
+      : scene(std::make_shared<CCameraScene>()),
+        twin(kNode, scene, std::move(faults)),
+        owned(std::make_unique<CameraV4L2>(twin)),
+        camera(*owned) {}
+  std::shared_ptr<CCameraScene> scene;
+  CCameraTwin twin;
+  std::unique_ptr<CameraV4L2> owned;
+  CameraV4L2& camera;
+};
+
+// Mean luma of the current frame.
+double MeanLuma(CameraV4L2& camera) {
+  std::vector<unsigned char> grey(320 * 240 * 3);
+  camera.ToGray(grey.data());
+  double sum = 0;
+  for (size_t i = 0; i < grey.size(); i += 3) sum += grey[i];
+  return sum / (320 * 240);
+}
+
+TEST(CameraV4L2, OpensStreamingYuyvAt90WithFourBuffersAndTheControlRanges) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  EXPECT_TRUE(rig.camera.IsStreaming());
+  EXPECT_TRUE(rig.twin.IsStreaming());
+  EXPECT_EQ(rig.camera.Buffers(), 4);
+  EXPECT_EQ(rig.twin.MappedBuffers(), 4);
+  EXPECT_EQ(rig.twin.FramePeriod().count(), 1000000 / 90);
+  EXPECT_EQ(rig.camera.GetControlMax(CCameraBase::kExposure), 5000);
+  EXPECT_EQ(rig.camera.GetControlMin(CCameraBase::kBrightness), -64);
+  EXPECT_EQ(rig.camera.GetControlDefault(CCameraBase::kSaturation), 64);
+  ASSERT_TRUE(rig.camera.Capture(10000, 500));
+  EXPECT_EQ(rig.twin.FramesMade(), 1);
+}
+
+TEST(CameraV4L2, ClosingReleasesEveryBufferAndTheNode) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  ASSERT_TRUE(rig.camera.Capture(10000, 500));
+  rig.owned.reset();
+  EXPECT_FALSE(rig.twin.IsOpen());
+  EXPECT_EQ(rig.twin.MappedBuffers(), 0);
+  EXPECT_EQ(rig.twin.Requests(VIDIOC_STREAMOFF), 1);
+}
+
+// Devices the camera must refuse, with what it says about each. The node is always left closed.
+TEST(CameraV4L2, RefusesUnusableDevicesWithTheirMessage) {
+  struct Case {
+    const char* name;
+    CameraTwinFaults faults;
+    const char* path;
+    const char* message;
+  };
+  auto with = [](auto set) {
+    CameraTwinFaults f;
+    set(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"missing node", {}, "/dev/video-none", "Cannot identify '/dev/video-none' :2, "},
+      {"regular file", with([](auto& f) { f.notCharDevice = true; }), kNode, "/dev/video-twin is no device"},
+      {"other driver", with([](auto& f) { f.notV4L2 = true; }), kNode, "/dev/video-twin is no V4L2 device"},
+      {"no capture", with([](auto& f) { f.noCapture = true; }), kNode,
+       "/dev/video-twin is no video capture device"},
+      {"no streaming", with([](auto& f) { f.noStreaming = true; }), kNode,
+       "/dev/video-twin does not support streaming i/o"},
+      {"no YUYV", with([](auto& f) { f.noYuyv = true; }), kNode,
+       "/dev/video-twin does not deliver YUYV 320 x 240"},
+      {"format refused", with([](auto& f) { f.formatError = true; }), kNode, "VIDIOC_S_FMT error 22, "},
+      {"no mmap", with([](auto& f) { f.noMmap = true; }), kNode,
+       "/dev/video-twin does not support memory mapping"},
+      {"mmap fails", with([](auto& f) { f.mmapFails = true; }), kNode, "mmap error 12, "},
+      {"one buffer", with([](auto& f) { f.maxBuffers = 1; }), kNode,
+       "Insufficient buffer memory on /dev/video-twin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.faults);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(rig.camera.Open(c.path, 320, 240, 90));
+    std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_FALSE(rig.camera.IsStreaming());
+    EXPECT_FALSE(rig.twin.IsOpen());
+    EXPECT_EQ(rig.twin.MappedBuffers(), 0);
+    EXPECT_FALSE(rig.camera.Capture(10000, 50));
+  }
+}
+
+// Frames a driver should never hand out are dropped; the stream itself goes on.
+TEST(CameraV4L2, DropsFramesWithABadIndexOrTheWrongSize) {
+  struct Case {
+    const char* name;
+    bool badIndex;
+    int delta;
+  };
+  for (const Case& c : {Case{"index out of range", true, 0}, Case{"short frame", false, -640},
+                        Case{"long frame", false, 640}}) {
+    SCOPED_TRACE(c.name);
+    CameraTwinFaults faults;
+    faults.badIndex = c.badIndex;
+    faults.frameBytesDelta = c.delta;
+    Rig rig(faults);
+    ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+    EXPECT_FALSE(rig.camera.Capture(10000, 60));
+    EXPECT_GE(rig.twin.FramesMade(), 2);
+    EXPECT_TRUE(rig.camera.IsStreaming());
+  }
+}
+
+TEST(CameraV4L2, ControlRequestsAreRepeatedWhileInterruptedUpToAHundredTimes) {
+  for (int failures : {99, 100}) {
+    SCOPED_TRACE(failures);
+    auto scene = std::make_shared<CCameraScene>();
+    CCameraTwin twin(kNode, scene);
+    CInterruptingIo io(twin, VIDIOC_QUERYCAP, failures);
+    CameraV4L2 camera(io);
+    testing::internal::CaptureStdout();
+    const bool opened = camera.Open(kNode, 320, 240, 90);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, failures < 100);
+    if (!opened) {
+      EXPECT_NE(out.find("VIDIOC_QUERYCAP error 4, "), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(CameraV4L2, SetControlRefusesValuesOutsideTheDriversRangeWithoutARequest) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  const int before = rig.twin.Requests(VIDIOC_S_CTRL);
+  EXPECT_FALSE(rig.camera.SetControl(CCameraBase::kExposure, 5001));
+  EXPECT_FALSE(rig.camera.SetControl(CCameraBase::kBrightness, -65));
+  EXPECT_FALSE(rig.camera.SetControl(7, 0));
+  EXPECT_FALSE(rig.camera.SetControl(-1, 0));
+  EXPECT_EQ(rig.twin.Requests(VIDIOC_S_CTRL), before);
+  EXPECT_TRUE(rig.camera.SetControl(CCameraBase::kExposure, 5000));
+  EXPECT_EQ(rig.twin.ControlValue(V4L2_CID_EXPOSURE_ABSOLUTE), 5000);
+}
+
+TEST(CameraV4L2, AControlTheCameraLacksIsReportedAndRefused) {
+  CameraTwinFaults faults;
+  faults.missingControls = {V4L2_CID_HUE};
+  Rig rig(faults);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("3 is not supported"), std::string::npos);
+  EXPECT_FALSE(rig.camera.SetControl(CCameraBase::kHue, 5));
+  // Its range reads 0 to 0, so 0 goes to the camera, which refuses it.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(rig.camera.SetControl(CCameraBase::kHue, 0));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("3error setting"), std::string::npos);
+}
+
+// 91 attempts of 11 ms without a frame pass one second: the stream is shut down for good.
+TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  SimCameraCommand stall;
+  stall.type = SimCameraCommand::kStall;
+  stall.milliseconds = 5000;
+  rig.scene->Apply(stall);
+  const int selectsBefore = rig.twin.Selects();
+  EXPECT_FALSE(rig.camera.Capture(10000, 500));  // gives up after 46 attempts
+  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 46);
+  EXPECT_TRUE(rig.camera.IsStreaming());
+  EXPECT_FALSE(rig.camera.Capture(10000, 500));
+  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91);
+  EXPECT_FALSE(rig.camera.IsStreaming());
+  EXPECT_FALSE(rig.twin.IsOpen());
+  EXPECT_FALSE(rig.camera.Capture(10000, 500));
+  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91) << "no attempt once stopped";
+}
+
+TEST(CameraV4L2, ConvertsYuyvToRgb) {
+  struct Case {
+    unsigned char yuyv[4];
+    unsigned char rgb[6];
+  };
+  // dR = (3V - 384) >> 1, dG = (3U + 6V - 1152) >> 3, dB = (129U - 16512) >> 6, clamped.
+  const Case cases[] = {
+      {{128, 128, 128, 128}, {128, 128, 128, 128, 128, 128}},
+      {{0, 128, 255, 128}, {0, 0, 0, 255, 255, 255}},
+      {{100, 0, 200, 255}, {255, 53, 0, 255, 153, 0}},
+      {{50, 255, 60, 0}, {0, 99, 255, 0, 109, 255}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+    ASSERT_TRUE(rig.camera.Capture(10000, 500));
+    unsigned char* frame = const_cast<unsigned char*>(rig.camera.Frame());
+    for (size_t i = 0; i < 320 * 240 * 2; i += 4) std::copy(c.yuyv, c.yuyv + 4, frame + i);
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    rig.camera.ToRGB(rgb.data());
+    EXPECT_EQ(std::vector<unsigned char>(rgb.begin(), rgb.begin() + 6),
+              std::vector<unsigned char>(c.rgb, c.rgb + 6))
+        << int(c.yuyv[0]) << " " << int(c.yuyv[1]) << " " << int(c.yuyv[2]) << " " << int(c.yuyv[3]);
+    EXPECT_EQ(rgb[rgb.size() - 1], c.rgb[5]);
+  }
+}
+
+// The simulated camera reacts to its controls as a camera does: a shorter exposure darkens the
+// picture, brightness lifts it.
+TEST(CameraTwin, FramesFollowExposureAndBrightness) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  auto mean = [&](int exposure, int brightness) {
+    EXPECT_TRUE(rig.camera.SetControl(CCameraBase::kExposure, exposure));
+    EXPECT_TRUE(rig.camera.SetControl(CCameraBase::kBrightness, brightness));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(rig.camera.Capture(10000, 500));
+    return MeanLuma(rig.camera);
+  };
+  const double full = mean(156, 0), half = mean(78, 0), lifted = mean(78, 64);
+  EXPECT_NEAR(half, full / 2, 1.5);
+  EXPECT_NEAR(lifted - half, 4, 1);
+}
+
+TEST(CameraTwin, DrawsSpotsWhereAsked) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  rig.scene->SetSpots({SimSpot{40, 200, 8}});
+  ASSERT_TRUE(rig.camera.Capture(10000, 500));
+  std::vector<unsigned char> grey(320 * 240 * 3);
+  rig.camera.ToGray(grey.data());
+  EXPECT_EQ(grey[(200 * 320 + 40) * 3], 255);
+  EXPECT_LT(grey[(200 * 320 + 50) * 3], 40);
+  EXPECT_LT(grey[(100 * 320 + 40) * 3], 40);
+}
+
+}  // namespace
