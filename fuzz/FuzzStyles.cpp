@@ -9,6 +9,7 @@
 //   11xxxxxx  an event from the main thread (kEvents)
 // A new style is one row of kStyles.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "WorkFakes.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 
@@ -45,6 +47,16 @@ void SealXor8(Report& r) {
   for (int i = 0; i < 7; ++i) r[7] ^= r[i];
 }
 
+// The camera board's 24-byte report (six host-order 32-bit fields), built from its first eight
+// bytes so that short programs reach every status and positions over the whole picture and past it.
+void SealLt(Report& r) {
+  if (r.size() != 24) return;
+  static const int32_t kStatus[8] = {0, 1, 1, 1, 2, 8, 9, 1};
+  const int32_t v[6] = {(r[1] | r[2] << 8) % 3600 - 200, r[3] * 10, kStatus[r[4] & 7],
+                        r[5] * 13,                       r[6] * 10, kStatus[r[7] & 7]};
+  memcpy(r.data(), v, sizeof v);
+}
+
 struct FuzzStyle {
   const char* name;
   std::function<std::unique_ptr<CZynBoardWorkBase>(WorkEnvironment)> make;
@@ -63,6 +75,7 @@ const FuzzStyle kStyles[] = {
     {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
     {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8},
     {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8},
+    {"LT", Make<CZynBoardWorkLT>, 24, {0x00, 0x00}, SealLt},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
