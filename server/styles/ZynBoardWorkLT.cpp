@@ -440,6 +440,9 @@ void CZynBoardWorkLT::SendScanWindow() {
   if (!m_pDev || !atf) return;
   uint64_t first = 0, second = 0;
   atf->PackedScanWindow(first, second);
+  int w[4];
+  atf->GetScanWindow(w);
+  zlog::Trace("LTWork", "scan window x %d..%d, y %d..%d", w[1], w[0], w[2], w[3]);
   m_pDev->SetScanWindow(first, second);
 }
 

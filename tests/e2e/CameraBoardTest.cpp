@@ -6,6 +6,7 @@
 #include <X11/X.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,21 +118,23 @@ class CameraBoard : public ::testing::Test {
   }
 
   // The image processing tunes the camera and learns the background from its first frames; a
-  // spot shown then would become background. A probe spot in a corner of the board (never used
-  // below) answers once the processing is past them.
+  // spot shown then becomes background and is never seen again. Probe spots along the top row of
+  // the board (never used below), each at a new place, answer once the processing is past them.
   void WaitStartupFrames() {
-    const Pixel probe = ScreenOfSpot(40, 30);
-    for (int attempt = 0; attempt < 30; ++attempt) {
-      usleep(500000);
+    usleep(1500000);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const double px = 36 + 9 * attempt, py = 30;
+      const Pixel probe = ScreenOfSpot(px, py);
       const size_t mark = pointer->Mark();
-      Send("spot 40 30");
-      const bool seen = pointer->WaitFor([&](const PointerEvent& e) { return Near(e, probe); }, 400, mark) >= 0;
+      Send("spot " + std::to_string(px) + " " + std::to_string(py));
+      const bool seen = pointer->WaitFor([&](const PointerEvent& e) { return Near(e, probe); }, 700, mark) >= 0;
       Send("dark");
       if (seen) {
         ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 3000, mark), 0) << Diagnostics(mark);
         usleep(200000);
         return;
       }
+      usleep(300000);
     }
     FAIL() << "the camera board never drew\n" << Diagnostics();
   }
@@ -185,6 +188,7 @@ TEST_F(CameraBoard, MovingSpotDrawsWhereTheCalibrationSays) {
 
 TEST_F(CameraBoard, FrontKeyBlinkSendsTheFrontActionAndClicks) {
   Start();
+  usleep(1500000);
   const size_t mark = pointer->Mark();
   Send("key front 150 110");
   EXPECT_TRUE(app->WaitFor("elfc", 5000)) << Diagnostics(mark);
@@ -204,8 +208,9 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
   ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
   const size_t mark = pointer->Mark();
   // Finger A moves right along camera row 90, finger B left along row 150; they pass at x 142.
-  for (int k = 0; k <= 12; ++k) {
-    const double ax = 70 + 12.0 * k, bx = 214 - 12.0 * k;
+  // Small steps: a spot that jumps far between frames is a new touch to the camera.
+  for (int k = 0; k <= 48; ++k) {
+    const double ax = 70 + 3.0 * k, bx = 214 - 3.0 * k;
     Send("spots " + std::to_string(ax) + " 90 " + std::to_string(bx) + " 150");
     const Pixel want = ScreenOfSpot(ax, 90);
     ASSERT_GE(pointer->WaitFor([&](const PointerEvent& e) { return Near(e, want); }, 5000, mark), 0)
@@ -221,9 +226,17 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
     EXPECT_GE(events[i].x, lastX - kTolerance) << "T went back at event " << i << "\n" << Diagnostics(mark);
     lastX = events[i].x;
   }
-  // S's records: down, moves to the left along B's row, up.
+  // S's records: down, moves to the left along B's path (not A's), up.
+  auto nearPath = [](const Pixel& p, double row, double from, double to) {
+    int best = 1 << 30;
+    for (double cx = from; cx <= to; cx += 0.5) {
+      const Pixel q = ScreenOfSpot(cx, row);
+      best = std::min(best, std::max(std::abs(q.x - p.x), std::abs(q.y - p.y)));
+    }
+    return best;
+  };
   int downs = 0, ups = 0, moves = 0, prevX = 1 << 30;
-  const Pixel bStart = ScreenOfSpot(214, 150), bEnd = ScreenOfSpot(214 - 12.0 * 12, 150);
+  const Pixel bEnd = ScreenOfSpot(214 - 3.0 * 48, 150);
   for (;;) {
     std::string bytes = second.ReadExactly(20, 1500);
     if (bytes.size() != 20u) break;
@@ -234,7 +247,8 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
     if (v[2] != 1) continue;
     ++moves;
     EXPECT_LE(v[3], prevX + kTolerance) << "S went right at record " << moves;
-    EXPECT_NEAR(bStart.y, v[4], 3 * kTolerance) << "S left B's row at record " << moves;
+    EXPECT_LE(nearPath({v[3], v[4]}, 150, 70, 214), 2 * kTolerance) << "S left B's path at record " << moves;
+    EXPECT_GT(nearPath({v[3], v[4]}, 90, 70, 214), 4 * kTolerance) << "S on A's path at record " << moves;
     prevX = v[3];
   }
   EXPECT_EQ(1, downs);
@@ -262,7 +276,7 @@ TEST_F(CameraBoard, StalledCameraShutsDownAndAReplugBringsItBack) {
   EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
   Send("dark");
   Send("unplug");
-  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect", 10000)) << Diagnostics();
+  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 10000)) << Diagnostics();
   Plug();
   std::vector<std::pair<double, double>> path = {{100, 80}, {120, 90}, {140, 100}};
   ExpectStroke(path);
