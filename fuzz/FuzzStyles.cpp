@@ -5,9 +5,11 @@
 // Input: style row, mode, mode argument, then a program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
-//   10hxxxxx  a full report with header h (0xEE/0xAA), 6 bytes from the input, check byte right
+//   10hxxxxx  a full report with header h (0xEE/0xAA), the rest but the check byte from the input
+//             (6 bytes for the pen boards), check byte right
 //   11xxxxxx  an event from the main thread (kEvents)
 // A new style is one row of kStyles.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "WorkFakes.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkIR.h"
 #include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
@@ -47,6 +50,13 @@ void SealXor8(Report& r) {
   for (int i = 0; i < 7; ++i) r[7] ^= r[i];
 }
 
+// The IR frame's: XOR of bytes 0..14.
+void SealXor16(Report& r) {
+  if (r.size() < 16) return;
+  r[15] = 0;
+  for (int i = 0; i < 15; ++i) r[15] ^= r[i];
+}
+
 // The camera board's 24-byte report (six host-order 32-bit fields), built from its first eight
 // bytes so that short programs reach every status and positions over the whole picture and past it.
 void SealLt(Report& r) {
@@ -63,6 +73,7 @@ struct FuzzStyle {
   int reportLength;
   unsigned char headers[2];        // the two report headers of the family
   void (*seal)(Report&);           // makes the check byte right
+  void (*prepare)(FakeDevice&) = nullptr;  // what the board says before the reports
 };
 
 template <class T>
@@ -70,11 +81,35 @@ std::unique_ptr<CZynBoardWorkBase> Make(WorkEnvironment env) {
   return std::make_unique<T>(std::move(env));
 }
 
+// The IR frame's handshake, with pauses that do not slow the fuzzer (a frame that comes back
+// after a loss is set up again, and a silent one gives up soon).
+std::unique_ptr<CZynBoardWorkBase> MakeIr(WorkEnvironment env) {
+  auto ir = std::make_unique<CZynBoardWorkIR>(std::move(env));
+  ir->SetHandshakeTiming({0, 0, 200});
+  return ir;
+}
+
+Report IrReply(std::initializer_list<unsigned char> from2) {
+  Report r(16, 0);
+  std::copy(from2.begin(), from2.end(), r.begin() + 2);
+  SealXor16(r);
+  return r;
+}
+
+// A model-11 frame: nothing stale (the drain ends at once), asks to be acknowledged, names its
+// model, asks for its parameters, is set up.
+void IrHandshake(FakeDevice& device) {
+  device.Push({});
+  for (const Report& r : {IrReply({0xF8, 0x35}), IrReply({0xD0, 0x5B, 11}), IrReply({0xD0, 0x57}), IrReply({0xCF})})
+    device.Push(r);
+}
+
 const FuzzStyle kStyles[] = {
     {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8},
     {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8},
     {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8},
     {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8},
+    {"IR", MakeIr, 16, {0x00, 0xEE}, SealXor16, IrHandshake},
     {"LT", Make<CZynBoardWorkLT>, 24, {0x00, 0x00}, SealLt},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
@@ -144,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   auto* device = new FakeDevice(hardwareKeys);
   std::unique_ptr<CZynBoardWorkBase> work = style.make(env);
+  if (style.prepare) style.prepare(*device);
   if (!work->Init(device)) return 0;
 
   switch (mode) {
@@ -168,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         r.assign(static_cast<size_t>(style.reportLength), 0);
         r[0] = style.headers[(op >> 5) & 1];
-        std::string body = in.Take(6);
+        std::string body = in.Take(static_cast<size_t>(style.reportLength - 2));
         for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
         style.seal(r);
         break;

@@ -3,12 +3,15 @@
 # board-server takes the board from board-sim and drives the X pointer; pen-canvas, a window over
 # the whole screen, paints wherever button 1 drags.
 #
-# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|lt] [SCREENSHOT.png]
+# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|ir|lt] [SCREENSHOT.png]
 #
 # --board chooses the board family (default etpd). The PS, PSD and UI boards are made-up entries
 # of the tests' board catalogue (tests/e2e/data/pen-boards.xml), which the demo hands to the
-# server; each draws through its own report format and decoding. The LT board is a camera board:
-# a lit spot moves in the simulated camera's picture and the server finds it there.
+# server; each draws through its own report format and decoding. The IR touch frame
+# (tests/e2e/data/touch-ir.xml) first goes through its start-up handshake, which board-sim plays
+# with the reply rules of tests/e2e/data/ir-model-20.sim.
+# The LT board is a camera board: a lit spot moves in the simulated camera's picture and the
+# server finds it there.
 #
 # Runs on the current X display. Without a usable display it starts a private Xvfb and saves a
 # screenshot (default ./board-demo.png). The user's configuration is not touched: the server runs
@@ -38,9 +41,9 @@ for arg in "$@"; do
 done
 [ "$board" = pen ] && board=etpd
 case $board in
-  etpd | ps | psd | ui | lt) ;;
+  etpd | ps | psd | ui | ir | lt) ;;
   *)
-    say "unknown board \"$board\": choose etpd, ps, psd, ui or lt"
+    say "unknown board \"$board\": choose etpd, ps, psd, ui, ir or lt"
     exit 2
     ;;
 esac
@@ -98,7 +101,7 @@ wait_for() {
 cp -r "$build/ETP" "$work/ETP"
 export BOARD_DRIVER_HOME=$work/ETP
 export BOARD_WHITEBOARD_RUN=$work/no-whiteboard
-export BOARD_DRIVER_BOARDS=$root/tests/e2e/data/pen-boards.xml
+export BOARD_DRIVER_BOARDS=$root/tests/e2e/data/pen-boards.xml:$root/tests/e2e/data/touch-ir.xml
 
 "$canvas_bin" >"$work/canvas.log" 2>&1 &
 pids+=($!)
@@ -125,14 +128,19 @@ draw_pen() {
     # The UI board reports two values that the driver rotates by 45 degrees: the figure's raw
     # points are turned back into them (awk, below).
     ui) plug="hid 1314:200D" rawmin=0 rawmax=13435 touch=0x60 lift=0x61 ;;
+    # The IR frame: 1/256 frame units; it answers the handshake by the rules of its model.
+    ir) plug="hid 1314:2007" rawmin=0 rawmax=32767 touch=0xB1 lift=0xAA
+      grep -v '^#' "$root/tests/e2e/data/ir-model-20.sim" >&3 ;;
     # The camera board: a spot at a camera pixel of the 320 x 240 picture, "dark" to lift.
     lt) plug="camera 1908:2311" rawmin=0 rawmax=0 touch=1 lift=0 ;;
   esac
 
-  say "plugging in a $board pen board"
+  say "plugging in a $board board"
   echo "plug $plug" >&3
   # The work thread for the board runs once the server names its style.
   wait_for "$work/server.log" "type " 20
+  # The frame is set up (and the whiteboard application told) after the handshake.
+  [ "$board" = ir ] && wait_for "$work/server.log" "IsStart" 20
   sleep 0.5
   # The camera's first frames tune it and teach the background: a spot then would be learned.
   [ "$board" = lt ] && sleep 2.5
@@ -165,6 +173,16 @@ draw_pen() {
         # A whole HID report: identifier 3, a and b + 0x4000 little-endian, valid, code, strength.
         local a=$x s=$((y + 16384))
         printf 'raw 03 %02X %02X %02X %02X 00 %02X 64\n' $((a & 255)) $((a >> 8)) $((s & 255)) $((s >> 8)) "$status"
+        ;;
+      ir)
+        # 16 bytes: a shadow 5 units wide around the point, whose edge weights carry the
+        # position's 1/256 fraction; big-endian edges, XOR check.
+        local x1=$((x / 256 - 2)) y1=$((y / 256 - 2)) fx=$((x % 256)) fy=$((y % 256))
+        b=(0 0 "$status" $((x1 >> 8)) $((x1 & 255)) "$fx" $(((x1 + 5) >> 8)) $(((x1 + 5) & 255)) $((255 - fx))
+          $((y1 >> 8)) $((y1 & 255)) "$fy" $(((y1 + 5) >> 8)) $(((y1 + 5) & 255)) $((255 - fy)))
+        printf 'report'
+        printf ' %02X' "${b[@]}" "$(check "${b[@]}")"
+        echo
         ;;
     esac
   }
@@ -223,7 +241,7 @@ draw_pen() {
 }
 
 case $board in
-  etpd | ps | psd | ui | lt) draw_pen ;;
+  etpd | ps | psd | ui | ir | lt) draw_pen ;;
 esac
 
 if [ "$DEMO_INNER" = xvfb ]; then

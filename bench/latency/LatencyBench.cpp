@@ -1,6 +1,6 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
-// private Xvfb, for each pen board style (ETPD, PS, PSD, UI); the CPU time board-server spends per
+// private Xvfb, for each pen board style (ETPD, PS, PSD, UI) and the IR touch frame; the CPU time board-server spends per
 // report; and what the daemon costs while idle, without a board and with a silent one.
 //
 // Usage: latency-bench [REPORTS [RATE_HZ]]     (defaults 2000 reports per style at 200 Hz)
@@ -40,6 +40,7 @@
 
 #include "ConfigXML.h"
 #include "EtpdReport.h"
+#include "IrFrameReports.h"
 #include "PenReports.h"
 #include "SimBoardPeer.h"
 
@@ -214,6 +215,7 @@ struct BenchStyle {
   double rawMax;         // the style's raw range 0..rawMax (ETPD: 1..16384)
   // The report for a raw position, as a contact (touch) or a lift.
   std::function<std::vector<uint8_t>(double x, double y, bool touch)> report;
+  int irModel = 0;  // an IR frame of this model: its handshake's reply rules (ir-model-NN.sim)
 };
 
 std::vector<uint8_t> UiReport(double x, double y, bool touch) {
@@ -242,6 +244,11 @@ const BenchStyle kStyles[] = {
                             static_cast<int>(x), static_cast<int>(y));
      }},
     {"UI", "ZynBoardWorkUI", "hid", 0x1314, 0x200D, true, 13435, UiReport},
+    {"IR", "ZynBoardWorkIR", "hid", 0x1314, 0x2007, false, 32767,
+     [](double x, double y, bool touch) {
+       return touch ? irframe::At(irframe::kTouch, static_cast<int>(x), static_cast<int>(y)) : irframe::Lift();
+     },
+     20},
 };
 
 // The k-th report of a stroke: a zig-zag that drifts down the board, so every report moves the
@@ -392,7 +399,7 @@ int main(int argc, char** argv) {
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir,
                     "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-                    "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML},
+                    "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML ":" BENCH_DATA_DIR "/touch-ir.xml"},
                    log);
     if (!board.WaitConnected(15000)) {
       fprintf(stderr, "latency-bench: board-server did not start:\n%s\n", ReadFile(log).c_str());
@@ -424,6 +431,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     int arrivals = 0;
     for (const BenchStyle& style : kStyles) {
+      board.ForgetRules();
+      if (style.irModel)
+        for (const std::string& rule : irframe::ModelRules(BENCH_DATA_DIR, style.irModel)) board.AddRule(rule);
       const bool plugged = style.vendorId ? board.PlugIds(style.kind, style.vendorId, style.productId)
                                           : board.Plug(style.kind);
       if (!plugged || !WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
@@ -450,6 +460,7 @@ int main(int argc, char** argv) {
       board.Unplug();
       usleep(1500000);
     }
+    board.ForgetRules();
     close(master);
 
     // Boards that are plugged in but send nothing, not even an answer to the start command: the

@@ -11,6 +11,8 @@ const RawRange k14BitMirrored = {1, 16384, 1, 16384};  // 16384 - value
 // The square the UI board's rotation spans: its distance value |b| reaches 9500 at the corners.
 const RawRange kRotatedSquare = {0, 13435, 0, 13435};
 const RawRange kCameraTenths = {0, 3200, 0, 2400};     // tenths of a 320 x 240 camera pixel
+// IR frames: 128 frame units in 1/256 steps; the frame's own size is what its calibration learns.
+const RawRange kIrSubUnits = {0, 32767, 0, 32767};
 
 // A row with a section but no class names a style whose class is not built yet: its section
 // and raw range are known (the shipped configuration has the section), the factory makes nothing.
@@ -22,7 +24,7 @@ const StyleRow kRows[kStyleCount] = {
     {"StylePSD", "CZynBoardWorkPSD", "ZynBoardWorkPSD", k12Bit, CK::kPoints},
     {"StylePSDG", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIR", nullptr, nullptr, kNone, CK::kPoints},
-    {"StyleIRG", nullptr, "ZynBoardWorkIR", kNone, CK::kPoints},
+    {"StyleIRG", "CZynBoardWorkIR", "ZynBoardWorkIR", kIrSubUnits, CK::kPoints},
     {"StyleIRD", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIRDG", nullptr, nullptr, kNone, CK::kPoints},
     {"StyleIRXG", nullptr, "ZynBoardWorkIRX", kNone, CK::kPoints},

@@ -29,6 +29,8 @@ class IWorkThread {
   virtual int DeviceStyleCode() = 0;
   virtual bool IsSameDevice(const DeviceRecord& record) = 0;
   virtual std::string DevicePath() = 0;
+  // The board's connection kind (kConnHid, kConnCp210x, kConnCamera); 0 when unknown.
+  virtual int DeviceKind() { return 0; }
   virtual std::string StyleName() = 0;
 };
 

@@ -167,14 +167,7 @@ bool CZynBoardApp::StartIPCServer() {
     m_pIPCServer.reset();
     return false;
   }
-  // A camera viewer takes the camera: the running board is released as if it were unplugged.
-  m_pIPCServer->SetReleaseWorkDevice([this] {
-    if (auto work = WorkThread()) {
-      DeviceRecord record;
-      record.m_strPath = work->DevicePath();
-      SimulateRemoval(record);
-    }
-  });
+  m_pIPCServer->SetReleaseWorkDevice([this] { ReleaseCameraBoard(); });
   return true;
 }
 
@@ -345,6 +338,15 @@ void CZynBoardApp::SendDualPoint(int code, int x, int y) {
     dual = m_pDualSock;
   }
   if (dual) dual->SendPoint(code, x, y);
+}
+
+bool CZynBoardApp::ReleaseCameraBoard() {
+  auto work = WorkThread();
+  if (!work || work->DeviceKind() != kConnCamera) return false;
+  DeviceRecord record;
+  record.m_strPath = work->DevicePath();
+  SimulateRemoval(record);
+  return true;
 }
 
 void CZynBoardApp::SimulateRemoval(const DeviceRecord& record) {

@@ -53,6 +53,10 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
   bool InitLocale(int language);
 
+  // A camera viewer wants the camera: a camera board is released as if unplugged (and found
+  // again when the viewer goes); any other board keeps working. True when a board was released.
+  bool ReleaseCameraBoard();
+
   // Tests install a work thread without a board.
   void SetWorkThreadForTest(std::shared_ptr<IWorkThread> work) {
     std::lock_guard<std::mutex> lock(m_Members);

@@ -5,6 +5,7 @@
 #include "WorkThread.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
+#include "ZynBoardWorkIR.h"
 #include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
@@ -29,6 +30,7 @@ const ClassMaker kMakers[] = {
     {"CZynBoardWorkPS", Make<CZynBoardWorkPS>},
     {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
     {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
+    {"CZynBoardWorkIR", Make<CZynBoardWorkIR>},
     {"CZynBoardWorkLT", Make<CZynBoardWorkLT>},
 };
 

@@ -374,3 +374,5 @@ bool CZynBoardWorkBase::IsSameDevice(const DeviceRecord& record) {
 }
 
 std::string CZynBoardWorkBase::DevicePath() { return m_pDev ? m_pDev->Path() : std::string(); }
+
+int CZynBoardWorkBase::DeviceKind() { return m_pDev ? m_pDev->Kind() : 0; }

@@ -54,6 +54,7 @@ class CZynBoardWorkBase : public IWorkThread {
   int DeviceStyleCode() override;
   bool IsSameDevice(const DeviceRecord& record) override;
   std::string DevicePath() override;
+  int DeviceKind() override;
   std::string StyleName() override { return m_StyleName; }
 
   // One pass of the read loop (LoopStep). Public so tests can drive the loop step by step

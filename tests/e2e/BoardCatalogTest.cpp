@@ -52,10 +52,13 @@ TEST(BoardCatalogE2E, BoardAddedThroughTheEnvironmentDrawsAStroke) {
   ASSERT_NE(std::string::npos, sim.WaitFor("connected\n", 15000)) << server.Output();
 
   // The simulator mode is the first thing the log says; the broken entry is named and skipped.
+  // The server's output pipe may lag behind its connection: wait for the line, don't sample.
+  EXPECT_NE(std::string::npos,
+            server.WaitFor(catalogue + ": entry 2 (line 3): unknown kind \"usb\"", 10000))
+      << server.Output();
   const std::string out = server.Output();
   EXPECT_NE(out.find("BOARD_SIM_SOCKET is set"), std::string::npos) << out;
   EXPECT_LT(out.find("BOARD_SIM_SOCKET is set"), out.find('\n')) << out;
-  EXPECT_NE(out.find(catalogue + ": entry 2 (line 3): unknown kind \"usb\""), std::string::npos) << out;
 
   // A style without a work thread: logged and ignored, and the daemon goes on.
   ASSERT_TRUE(sim.SendLine("plug hid 4242:00A3"));

@@ -1,6 +1,7 @@
 // A tool's control-channel client as a small program: connects to 127.0.0.1:PORT with TOPIC,
 // sends a start-advise with ITEM and reports on standard output, one line each:
-// "connected 0|1", "start 0|1", "advise <item>" per advise, "disconnect" when the server drops
+// "connected 0|1", "start 0|1", "data <item> <text>" and "advise <item>" per advise (the text up
+// to its first NUL: "fin", a measured value), "disconnect" when the server drops
 // the connection (then it ends). Ends by itself after 20 s.
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   {
     MyClient client;
     ClientHandlers handlers;
+    handlers.onAdviseData = [](const std::string& item, const std::string& data) {
+      std::printf("data %s %s\n", item.c_str(), data.c_str());
+    };
     handlers.onAdvise = [](const std::string& item) { std::printf("advise %s\n", item.c_str()); };
     handlers.onDisconnect = [&] {
       std::printf("disconnect\n");

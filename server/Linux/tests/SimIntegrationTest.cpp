@@ -189,6 +189,25 @@ TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
 
+// A camera viewer takes the camera (the board is released as if unplugged) and gives it back
+// (the video devices are scanned again): the camera board works again.
+TEST_F(SimCatalogIntegration, ACameraReleasedForAViewerIsFoundAgain) {
+  sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
+  ASSERT_EQ(probe->WaitLine("type "), "type 14");
+  probe->SendLine("release");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+  probe->SendLine("rescan");
+  ASSERT_EQ(probe->WaitLine("type ", 5000), "type 14");
+  sim->Send("wait 1500\nspot 30 40\n");
+  std::string line = probe->WaitLine("report ", 8000);
+  int x = 0, y = 0, s = 0;
+  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d", &x, &y, &s), 3) << line;
+  EXPECT_EQ(s, 1);
+  EXPECT_NEAR(x, 300, 3);
+  sim->Send("unplug\n");
+  EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
+}
+
 // The server's side of board-sim's socket, played by the test.
 class SimSocketClient {
  public:

@@ -3,7 +3,8 @@
 // closed and dropped at once), "removed fds N rss K" for each removal of that board, with this
 // process's open descriptors and resident memory in KiB. Ends when standard input closes.
 // A camera board is kept open instead, and each of its reports printed as "report x1 y1 s1 x2 y2
-// s2". With PROBE_DIR set the probe works in that folder (for its Config/config.xml).
+// s2". Lines "release" and "rescan" on standard input play a camera viewer coming and going
+// (SimulateRemoval, RescanCameras). With PROBE_DIR set the probe works in that folder (for its Config/config.xml).
 #include <dirent.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ long ResidentKiB() {
 class CProbeApp : public CFakeBoardApp {
  public:
   ~CProbeApp() override { DropCamera(); }
+  std::string Path() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_strPath;
+  }
   bool CreateWorkThread(int style, CDeviceBase* device) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_strPath = device->Path();
@@ -110,7 +115,16 @@ int main(int argc, char** argv) {
   }
   zlog::Out("started\n");
   char line[256];
+  // A camera viewer's requests, as the application makes them: "release" ends the board as if it
+  // were unplugged, "rescan" looks at the video devices again.
   while (fgets(line, sizeof line, stdin)) {
+    if (strncmp(line, "release", 7) == 0) {
+      DeviceRecord record;
+      record.m_strPath = app.Path();
+      monitor->OnDeviceRemoved(record);
+    } else if (strncmp(line, "rescan", 6) == 0) {
+      monitor->RescanCameras();
+    }
   }
   monitor->Stop();
   SetBoardApp(nullptr);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "DeviceBase.h"
+#include "DeviceRecord.h"
 #include "TempDir.h"
 #include "ToolSupport.h"
 #include "ZynBoardApp.h"
@@ -48,10 +49,12 @@ struct FakeWork : IWorkThread {
   bool IsSameDevice(const DeviceRecord& r) override { return r.m_strPath == "/dev/board"; }
   std::string DevicePath() override { return "/dev/board"; }
   std::string StyleName() override { return "ZynBoardWorkETPD"; }
+  int DeviceKind() override { return kind; }
 
   std::vector<Clock::time_point> workTimer, sideKeyTimer;
   std::vector<std::pair<int, int>> commands;
   bool stopped = false;
+  int kind = kConnHid;
 };
 
 // Counts how many of its kind are alive and whether they were closed.
@@ -79,6 +82,16 @@ class AppTest : public ::testing::Test {
   }
   std::shared_ptr<FakeWork> work;
 };
+
+// A camera viewer must not switch off a pen or touch board; only a camera board gives way.
+TEST_F(AppTest, ACameraViewerReleasesOnlyACameraBoard) {
+  EXPECT_FALSE(App().ReleaseCameraBoard()) << "no board";
+  for (int kind : {kConnHid, kConnCp210x, kConnCamera}) {
+    work->kind = kind;
+    App().SetWorkThreadForTest(work);
+    EXPECT_EQ(App().ReleaseCameraBoard(), kind == kConnCamera) << kind;
+  }
+}
 
 TEST_F(AppTest, UnknownActionsDoNothing) {
   App().SetWorkThreadForTest(work);

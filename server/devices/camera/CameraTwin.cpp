@@ -346,6 +346,11 @@ int CCameraTwin::StreamOff(void* arg) {
   return 0;
 }
 
+void CCameraTwin::SetPaced(bool paced) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_bPaced = paced;
+}
+
 std::chrono::microseconds CCameraTwin::FramePeriod() const {
   return std::chrono::microseconds(1000000 / (m_nFps ? m_nFps : 30));
 }
@@ -377,7 +382,7 @@ int CCameraTwin::Select(int fd, long timeoutUs) {
   if (fd != kFd || !m_bOpen) return Fail(EBADF);
   // A gone or idle device reports an error condition at once, which select shows as readable.
   if (m_pScene->Gone() || !m_bStreaming || !m_Done.empty()) return 1;
-  auto due = std::max(m_NextFrame, start);
+  auto due = m_bPaced ? std::max(m_NextFrame, start) : start;
   due = std::max(due, m_pScene->StalledUntil());
   if (m_Queued.empty() || due > deadline) {
     lock.unlock();

@@ -43,6 +43,9 @@ class CCameraTwin : public IV4L2Io {
   int Munmap(void* start, size_t length) override;
   int Select(int fd, long timeoutUs) override;
 
+  // Unpaced, a frame is ready whenever one is waited for (benchmarks, long tests).
+  void SetPaced(bool paced);
+
   // What the camera was told and did, for tests.
   int ControlValue(uint32_t id) const;
   int FramesMade() const;
@@ -99,6 +102,7 @@ class CCameraTwin : public IV4L2Io {
   std::vector<int> m_ControlValues;
   std::chrono::steady_clock::time_point m_NextFrame{};
   uint32_t m_nSequence = 0;
+  bool m_bPaced = true;
   int m_nFrames = 0;
   int m_nSelects = 0;
   std::vector<std::pair<unsigned long, int>> m_RequestCounts;

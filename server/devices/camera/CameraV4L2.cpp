@@ -22,7 +22,19 @@ const uint32_t kControlIds[CCameraBase::kControls] = {
 constexpr int kRequestedBuffers = 4;
 constexpr int kEintrRetries = 100;
 
-inline unsigned char Clamp(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
+// Luma plus a colour difference lies in -258..510: a table clamps it to 0..255 in one load,
+// which keeps the per-frame conversion cheap.
+struct ClampTable {
+  static constexpr int kOffset = 384;
+  unsigned char values[1024];
+  ClampTable() {
+    for (int i = 0; i < 1024; ++i) {
+      const int v = i - kOffset;
+      values[i] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+};
+const ClampTable kClamp;
 
 void SayErr(const char* fmt, const char* path, int err) {
   fprintf(stderr, fmt, path, err, strerror(err));
@@ -267,18 +279,19 @@ bool CameraV4L2::Capture(long attemptUs, long totalMs) {
 void CameraV4L2::ToRGB(unsigned char* rgb) {
   if (m_Frame.empty()) return;
   const unsigned char* in = m_Frame.data();
+  const unsigned char* clamp = kClamp.values + ClampTable::kOffset;
   const int quads = m_nHalfWidth * m_nHeight;
   for (int i = 0; i < quads; ++i, in += 4, rgb += 6) {
     const int y0 = in[0], u = in[1], y1 = in[2], v = in[3];
     const int dR = (3 * v - 384) >> 1;
     const int dG = (3 * u + 6 * v - 1152) >> 3;
     const int dB = (129 * u - 16512) >> 6;
-    rgb[0] = Clamp(y0 + dR);
-    rgb[1] = Clamp(y0 - dG);
-    rgb[2] = Clamp(y0 + dB);
-    rgb[3] = Clamp(y1 + dR);
-    rgb[4] = Clamp(y1 - dG);
-    rgb[5] = Clamp(y1 + dB);
+    rgb[0] = clamp[y0 + dR];
+    rgb[1] = clamp[y0 - dG];
+    rgb[2] = clamp[y0 + dB];
+    rgb[3] = clamp[y1 + dR];
+    rgb[4] = clamp[y1 - dG];
+    rgb[5] = clamp[y1 + dB];
   }
 }
 

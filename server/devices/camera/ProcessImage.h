@@ -67,7 +67,7 @@ class CProcessImage {
   CCamSettings m_Settings;
   bool m_bLoadSettings;
   std::vector<uint8_t> m_Background, m_Current, m_Scratch;
-  int m_nFrame = 0;
+  std::atomic<int> m_nFrame{0};  // read by other threads for tests
   int m_nExposure = 0;
 
   std::atomic<int> m_nXStart{0}, m_nXEnd{kCamWidth}, m_nYStart{0}, m_nYEnd{kCamHeight};

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -125,8 +126,37 @@ void SimBoardPeer::OnClientLine(const std::string& line) {
   OnBoardBytes(bytes.data(), bytes.size(), 2);  // behind report id and length
 }
 
-// The server writes nothing but the start command; the serial line may split it.
+bool SimBoardPeer::AddRule(const std::string& whenLine) {
+  const std::vector<std::string> words = simproto::SplitWords(whenLine);
+  size_t send = 0;
+  while (send < words.size() && words[send] != "send") ++send;
+  Rule rule;
+  if (words.empty() || words[0] != "when" || send < 2 || send + 1 >= words.size()) return false;
+  std::vector<std::string> before(words.begin(), words.begin() + static_cast<long>(send));
+  if (!simproto::ParseHexBytes(before, 1, &rule.prefix) || !simproto::ParseHexBytes(words, send + 1, &rule.reply))
+    return false;
+  std::lock_guard<std::mutex> lock(m_RuleMutex);
+  m_Rules.push_back(rule);
+  return true;
+}
+
+void SimBoardPeer::ForgetRules() {
+  std::lock_guard<std::mutex> lock(m_RuleMutex);
+  m_Rules.clear();
+}
+
+// Besides what the rules answer, the server writes nothing but the start command; the serial
+// line may split it.
 void SimBoardPeer::OnBoardBytes(const uint8_t* data, size_t length, size_t payloadOffset) {
+  if (payloadOffset > 0) {  // a whole HID write
+    std::vector<std::vector<uint8_t>> replies;
+    {
+      std::lock_guard<std::mutex> lock(m_RuleMutex);
+      for (const Rule& r : m_Rules)
+        if (r.prefix.size() <= length && std::equal(r.prefix.begin(), r.prefix.end(), data)) replies.push_back(r.reply);
+    }
+    for (const auto& reply : replies) Report(reply);
+  }
   bool start = false;
   for (size_t i = payloadOffset; i + 1 < length; ++i)
     if (data[i] == 0xCE && data[i + 1] == 0x00) start = true;

@@ -36,6 +36,12 @@ class SimBoardPeer {
   void SetAnswering(bool on) { m_bAnswering = on; }
   // Start commands the server sent to the current board.
   int StartCommands() const { return m_nStarts; }
+  // A reply rule in board-sim's script form, "when HEX ... send HEX ...": every later write of
+  // a HID board that starts with the bytes before "send" (the write as board-sim prints it,
+  // prefix included) makes the board send the bytes after it as a report. False for a line of
+  // another form. Rules stay across Unplug and Plug.
+  bool AddRule(const std::string& whenLine);
+  void ForgetRules();
   // Waits until at least `count` start commands arrived.
   bool WaitStartCommands(int count, int timeoutMs);
 
@@ -55,6 +61,12 @@ class SimBoardPeer {
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bAnswering{true};
   std::atomic<int> m_nStarts{0};
+  struct Rule {
+    std::vector<uint8_t> prefix;
+    std::vector<uint8_t> reply;
+  };
+  std::mutex m_RuleMutex;
+  std::vector<Rule> m_Rules;
 
   std::mutex m_Mutex;  // the board and every write to the socket or the line
   bool m_bPlugged = false;
