@@ -143,7 +143,7 @@ draw_pen() {
   [ "$board" = ir ] && wait_for "$work/server.log" "IsStart" 20
   sleep 0.5
   # The camera's first frames tune it and teach the background: a spot then would be learned.
-  [ "$board" = lt ] && sleep 2.5
+  if [ "$board" = lt ]; then sleep 2.5; fi
 
   check() {
     local c=0 v
