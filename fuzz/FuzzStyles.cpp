@@ -11,6 +11,7 @@
 // A new style is one row of kStyles.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkIR.h"
 #include "ZynBoardWorkIRX.h"
+#include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 #include "ZynBoardWorkUI.h"
@@ -60,6 +62,15 @@ void SealXor16(Report& r) {
 
 // Reports without a check byte (touch frames, HID input reports).
 void SealNone(Report&) {}
+// The camera board's 24-byte report (six host-order 32-bit fields), built from its first eight
+// bytes so that short programs reach every status and positions over the whole picture and past it.
+void SealLt(Report& r) {
+  if (r.size() != 24) return;
+  static const int32_t kStatus[8] = {0, 1, 1, 1, 2, 8, 9, 1};
+  const int32_t v[6] = {(r[1] | r[2] << 8) % 3600 - 200, r[3] * 10, kStatus[r[4] & 7],
+                        r[5] * 13,                       r[6] * 10, kStatus[r[7] & 7]};
+  memcpy(r.data(), v, sizeof v);
+}
 
 struct FuzzStyle {
   const char* name;
@@ -110,6 +121,7 @@ const FuzzStyle kStyles[] = {
     {"DVT", Make<CZynBoardWorkDVT>, 64, {1, 5}, SealNone, 20},
     // HID input reports: the report identifier where the others have a header, no check byte.
     {"UI", Make<CZynBoardWorkUI>, 8, {3, 3}, SealNone, 6},
+    {"LT", Make<CZynBoardWorkLT>, 24, {0x00, 0x00}, SealLt, 22},
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Draws a star in a circle with a simulated pen board, as a user would with a real one:
+# Draws a star in a circle with a simulated board, as a user would with a real one:
 # board-server takes the board from board-sim and drives the X pointer; pen-canvas, a window over
 # the whole screen, paints wherever button 1 drags.
 #
-# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|ir|irx|dvt] [SCREENSHOT.png]
+# Usage: scripts/demo.sh [--board etpd|ps|psd|ui|ir|irx|dvt|lt] [SCREENSHOT.png]
 #
 # --board chooses the board family (default etpd). The PS, PSD and UI boards are made-up entries
 # of the tests' board catalogue (tests/e2e/data/pen-boards.xml), which the demo hands to the
@@ -13,6 +13,8 @@
 # (tests/e2e/data/two-point-frames.xml) draw with two users at once in split mode: the first on
 # the left half with the X pointer, the second on the right half through the second-user
 # connection, whose end pen-canvas plays in place of the whiteboard application (in red).
+# The LT board is a camera board: a lit spot moves in the simulated camera's picture and the
+# server finds it there.
 #
 # Runs on the current X display. Without a usable display it starts a private Xvfb and saves a
 # screenshot (default ./board-demo.png). The user's configuration is not touched: the server runs
@@ -42,9 +44,9 @@ for arg in "$@"; do
 done
 [ "$board" = pen ] && board=etpd
 case $board in
-  etpd | ps | psd | ui | ir | irx | dvt) ;;
+  etpd | ps | psd | ui | ir | irx | dvt | lt) ;;
   *)
-    say "unknown board \"$board\": choose etpd, ps, psd, ui, ir, irx or dvt"
+    say "unknown board \"$board\": choose etpd, ps, psd, ui, ir, irx, dvt or lt"
     exit 2
     ;;
 esac
@@ -135,6 +137,8 @@ draw_pen() {
     # The IR frame: 1/256 frame units; it answers the handshake by the rules of its model.
     ir) plug="hid 1314:2007" rawmin=0 rawmax=32767 touch=0xB1 lift=0xAA
       grep -v '^#' "$root/tests/e2e/data/ir-model-20.sim" >&3 ;;
+    # The camera board: a spot at a camera pixel of the 320 x 240 picture, "dark" to lift.
+    lt) plug="camera 1908:2311" rawmin=0 rawmax=0 touch=1 lift=0 ;;
   esac
 
   say "plugging in a $board board"
@@ -144,6 +148,8 @@ draw_pen() {
   # The frame is set up (and the whiteboard application told) after the handshake.
   [ "$board" = ir ] && wait_for "$work/server.log" "IsStart" 20
   sleep 0.5
+  # The camera's first frames tune it and teach the background: a spot then would be learned.
+  if [ "$board" = lt ]; then sleep 2.5; fi
 
   check() {
     local c=0 v
@@ -166,6 +172,9 @@ draw_pen() {
         b=(0xAA 0x00 "$status" $(((y >> 6) & 63)) $((y & 63)) $(((x >> 6) & 63)) $((x & 63)))
         printf 'report %02X %02X %02X %02X %02X %02X %02X %02X\n' "${b[@]}" "$(check "${b[@]}")"
         ;;
+      lt)
+        if [ "$status" = 0 ]; then echo dark; else echo "spot $x $y"; fi
+        ;;
       ui)
         # A whole HID report: identifier 3, a and b + 0x4000 little-endian, valid, code, strength.
         local a=$x s=$((y + 16384))
@@ -186,13 +195,16 @@ draw_pen() {
 
   # Figure points in screen pixels, turned into raw board units under the shipped calibration
   # (the board's raw range over the whole screen): "touch X Y" lines and one "lift" per figure.
-  # For the UI board X Y are its two values a and b instead.
+  # For the UI board X Y are its two values a and b instead, for the camera board a camera pixel.
   figures() {
-    awk -v w="$width" -v h="$height" -v lo="$rawmin" -v hi="$rawmax" -v ui="$([ "$board" = ui ] && echo 1 || echo 0)" '
+    awk -v w="$width" -v h="$height" -v lo="$rawmin" -v hi="$rawmax" -v ui="$([ "$board" = ui ] && echo 1 || echo 0)" \
+      -v cam="$([ "$board" = lt ] && echo 1 || echo 0)" '
       function raw(px, side) { return int(lo + px * (hi - lo) / (side - 1) + 0.5) }
       function touch(px, py,   x, y, r, phi) {
         x = raw(px, w); y = raw(py, h)
-        if (ui) {
+        if (cam) {
+          printf "touch %.2f %.2f\n", px * 320 / (w - 1), py * 240 / (h - 1)
+        } else if (ui) {
           r = sqrt(x * x + y * y); phi = 0.7853975 - atan2(x, y)
           printf "touch %d %d\n", int(r * cos(phi) + 0.5), int(r * sin(phi) + (r * sin(phi) < 0 ? -0.5 : 0.5))
         } else {
@@ -227,7 +239,8 @@ draw_pen() {
       board_report "$lift" "$lastx" "$lasty" >&3
       echo "wait 300" >&3
     fi
-    echo "wait 8" >&3
+    # The camera shows each spot for at least one of its frames (90 a second).
+    if [ "$board" = lt ]; then echo "wait 12" >&3; else echo "wait 8" >&3; fi
   done < <(figures)
   wait_for "$work/canvas.log" "stroke 2" 30
   say "the pen drew $(grep -c '^stroke' "$work/canvas.log") strokes"
@@ -300,7 +313,7 @@ draw_touch() {
 }
 
 case $board in
-  etpd | ps | psd | ui | ir) draw_pen ;;
+  etpd | ps | psd | ui | ir | lt) draw_pen ;;
   irx | dvt) draw_touch ;;
 esac
 

@@ -8,6 +8,7 @@
 #include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkIR.h"
 #include "ZynBoardWorkIRX.h"
+#include "ZynBoardWorkLT.h"
 #include "ZynBoardWorkPS.h"
 #include "ZynBoardWorkPSD.h"
 #include "ZynBoardWorkUI.h"
@@ -34,6 +35,7 @@ const ClassMaker kMakers[] = {
     {"CZynBoardWorkIR", Make<CZynBoardWorkIR>},
     {"CZynBoardWorkIRX", Make<CZynBoardWorkIRX>},
     {"CZynBoardWorkDVT", Make<CZynBoardWorkDVT>},
+    {"CZynBoardWorkLT", Make<CZynBoardWorkLT>},
 };
 
 }  // namespace

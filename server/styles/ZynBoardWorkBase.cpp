@@ -180,6 +180,7 @@ void CZynBoardWorkBase::ApplyOrientRun(int mode) {
   } else if (m_pSidekey) {
     m_pSidekey->Reload();
   }
+  OnOrientApplied(mode);
 }
 
 int CZynBoardWorkBase::ReadStaged(int length) {

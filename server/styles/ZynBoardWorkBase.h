@@ -134,6 +134,8 @@ class CZynBoardWorkBase : public IWorkThread {
   bool OrientFinishStep();
   // Whether the report in m_pBuf shows the pen still on the board.
   virtual bool IsTouchReport() const { return false; }
+  // A finished run (mode 1 or 2) has taken effect; called without m_Lock.
+  virtual void OnOrientApplied(int /*mode*/) {}
 
   void KeyMapLookup();
   void Dispatch(int type);

@@ -1,0 +1,548 @@
+#include "ZynBoardWorkLT.h"
+
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "BoardApp.h"
+#include "ConfigXML.h"
+#include "ConversionATF.h"
+#include "DeviceBase.h"
+#include "Globals.h"
+#include "Log.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "SidekeyProcess.h"
+#include "ZynBoardWorkETPD.h"
+
+namespace {
+
+constexpr int kAnswerWindowMs = 20;  // for "InBoardFrm" after "bard"
+constexpr auto kReadPause = std::chrono::microseconds(100);
+constexpr int kSplitDeadZone = 9;    // pixels either side of the split where one touch does nothing
+const ScreenPoint kNoPosition{INT_MIN, INT_MIN};
+
+bool Touching(int32_t status) { return status == LtReport::kTouching; }
+
+}  // namespace
+
+CZynBoardWorkLT::CZynBoardWorkLT(WorkEnvironment env)
+    : CZynBoardWorkBase(std::move(env)), m_pTracker(std::make_unique<CTouchTracker>()) {
+  m_StyleName = "ZynBoardWorkLT";
+  m_nBufLen = LtReport::kLength;
+  m_KeyMap.clear();
+  m_LastReport = std::chrono::steady_clock::now();
+}
+
+CZynBoardWorkLT::~CZynBoardWorkLT() {
+  StopAndJoin();
+  if (IBoardApp* app = GetBoardApp()) app->DisconnectDual();
+  zlog::Out("$########in CZynBoardWorkLT::~CZynBoardWorkLT()\n");
+}
+
+bool CZynBoardWorkLT::Init(CDeviceBase* device) {
+  if (!CZynBoardWorkBase::Init(device)) return false;
+  // The key names apply from the start, not only after the pen-tray tool's first reload.
+  LoadPenSet();
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  SendScanWindow();
+  if (m_pSidekey) m_pSidekey->DeriveKeySize();
+  return true;
+}
+
+LtReport CZynBoardWorkLT::Decode(const unsigned char* buffer) {
+  int32_t v[6];
+  memcpy(v, buffer, sizeof v);
+  LtReport r;
+  r.x1 = v[0];
+  r.y1 = v[1];
+  r.status1 = v[2];
+  r.x2 = v[3];
+  r.y2 = v[4];
+  r.status2 = v[5];
+  return r;
+}
+
+void CZynBoardWorkLT::Encode(const LtReport& r, unsigned char* buffer) {
+  const int32_t v[6] = {r.x1, r.y1, r.status1, r.x2, r.y2, r.status2};
+  memcpy(buffer, v, sizeof v);
+}
+
+// ---- configuration ----
+
+std::string CZynBoardWorkLT::FrontCode() const {
+  std::lock_guard<std::mutex> lock(m_CodeLock);
+  return m_FrontCode;
+}
+
+std::string CZynBoardWorkLT::BackCode() const {
+  std::lock_guard<std::mutex> lock(m_CodeLock);
+  return m_BackCode;
+}
+
+bool CZynBoardWorkLT::LoadPenSet() {
+  std::string front = FrontCode(), back = BackCode();
+  CConfigXML cfg;
+  if (cfg.Open(m_Env.configPath.c_str())) {
+    int isDefault = 1;
+    cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "Is_Default", isDefault, 1);
+    if (isDefault == 1) {
+      front = "elfc";
+      back = "elbc";
+    } else if (isDefault == 0) {
+      int f = 0, b = 0;
+      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "FRONT", f, 0);
+      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "BACK", b, 0);
+      const char* fc = CZynBoardWorkETPD::PenTrayCode(f);
+      const char* bc = CZynBoardWorkETPD::PenTrayCode(b);
+      if (fc && bc) {
+        front = fc;
+        back = bc;
+      }
+    }
+  }
+  zlog::Out("front:%s back:%s\n", front.c_str(), back.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_CodeLock);
+    m_FrontCode = front;
+    m_BackCode = back;
+  }
+  if (m_pSidekey) {
+    m_pSidekey->SetFrontCode(front);
+    m_pSidekey->SetBackCode(back);
+  }
+  return true;
+}
+
+// ---- the loop ----
+
+void CZynBoardWorkLT::LoopStep() {
+  if (OrientFinishStep()) return;
+  if (ReadStaged(m_nBufLen) != m_nBufLen) {
+    // The image processing has no new result yet.
+    ReleaseOnSilence();
+    std::this_thread::sleep_for(kReadPause);
+    return;
+  }
+  bool pause = true;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    TakeStaged();
+    m_LastReport = std::chrono::steady_clock::now();
+    pause = HandleReport();
+  }
+  FinishPendingKey();
+  if (pause) std::this_thread::sleep_for(kReadPause);
+}
+
+bool CZynBoardWorkLT::HandleReport() {
+  m_Report = Decode(m_pBuf);
+  if (m_nOrientMode != kOrientNone) {
+    OnOrientData();
+    return true;
+  }
+  const LtReport& r = m_Report;
+  if (r.status1 == LtReport::kFront || r.status2 == LtReport::kFront) {
+    OnType4();
+    zlog::Out("前键....\n");
+    return false;
+  }
+  if (r.status1 == LtReport::kBack || r.status2 == LtReport::kBack) {
+    OnType5();
+    zlog::Out("后键....\n");
+    return false;
+  }
+  // Every camera frame with a touch brings a report: trace only, not standard output.
+  zlog::Trace("LTWork", "(%d, %d)", r.status1, r.status2);
+  if (SoftKeys()) return false;
+  if (m_bDual)
+    OnDataAlt1();
+  else if (m_bDualSplit)
+    OnDataAlt2();
+  else
+    OnData();
+  return true;
+}
+
+void CZynBoardWorkLT::ReleaseOnSilence() {
+  if (!m_bTDown && !m_bSDown) return;
+  if (std::chrono::steady_clock::now() - m_LastReport < std::chrono::milliseconds(kSilenceReleaseMs))
+    return;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  zlog::Message("%s: no camera reports for %d ms; pointers released", m_StyleName.c_str(),
+                kSilenceReleaseMs);
+  ReleaseAll();
+  ResetTracks();
+}
+
+bool CZynBoardWorkLT::IsTouchReport() const {
+  const LtReport r = Decode(m_pBuf);
+  return Touching(r.status1) || Touching(r.status2);
+}
+
+// ---- soft keys ----
+
+bool CZynBoardWorkLT::SoftKeys() {
+  const LtReport& r = m_Report;
+  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2}, statuses[2] = {r.status1, r.status2};
+  for (int i = 0; i < 2; ++i) {
+    if (statuses[i] != LtReport::kTouching && statuses[i] != LtReport::kEnded) continue;
+    // A point the conversion gives no position (outside the board, a degenerate cell) lies on
+    // no key; otherwise the position counts on or off the screen, as the keys lie at its edges.
+    ScreenPoint p = kNoPosition;
+    m_pConv->ConvertChecked(xs[i], ys[i], p);
+    if (p.x == kNoPosition.x && p.y == kNoPosition.y) continue;
+    if (SoftKeyOf(p.x, p.y, statuses[i])) return true;
+  }
+  return false;
+}
+
+bool CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
+  const int index = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
+  if (index < 0) return false;
+  zlog::Out("index--%d  status--%d is_press_t--%d\n", index, status, m_bPen1Latch);
+  const bool second = m_bDualSplit && index >= kFirstSecondUserKey;
+  int& latch = second ? m_bPen2Latch : m_bPen1Latch;
+  if (status == LtReport::kTouching) {
+    if (!latch) m_pSidekey->FireKey(index, second ? 2 : 1);
+    latch = 1;
+  } else if (status == LtReport::kEnded) {
+    latch = 0;
+  }
+  return true;
+}
+
+// ---- single mode and the two pointers ----
+
+void CZynBoardWorkLT::OnData() {
+  const LtReport& r = m_Report;
+  if (Touching(r.status1)) {
+    if (Touching(r.status2))
+      TouchT((r.x1 + static_cast<double>(r.x2)) / 2, (r.y1 + static_cast<double>(r.y2)) / 2);
+    else
+      TouchT(r.x1, r.y1);
+  } else if (Touching(r.status2)) {
+    TouchT(r.x2, r.y2);
+  } else {
+    OnType2();
+  }
+}
+
+void CZynBoardWorkLT::TouchT(double x, double y) {
+  m_RawX = x;
+  m_RawY = y;
+  OnType0();
+}
+
+void CZynBoardWorkLT::TouchS(double x, double y) {
+  m_RawSX = x;
+  m_RawSY = y;
+  OnType1();
+}
+
+void CZynBoardWorkLT::OnType0() {
+  ScreenPoint p;
+  if (!m_pConv->ConvertChecked(m_RawX, m_RawY, p)) return;
+  m_ScreenX = p.x;
+  m_ScreenY = p.y;
+  m_pMouse->MouseAction(p.x, p.y, kMouseTouch);
+  m_bTDown = true;
+}
+
+void CZynBoardWorkLT::OnType1() {
+  ScreenPoint p;
+  if (!m_pConv->ConvertChecked(m_RawSX, m_RawSY, p)) return;
+  m_ScreenSX = p.x;
+  m_ScreenSY = p.y;
+  m_pMouse->MouseActionDual(p.x, p.y, kMouseTouch);
+  m_bSDown = true;
+}
+
+void CZynBoardWorkLT::OnType2() {
+  if (m_pOrient) m_pOrient->ResetTouch();
+  m_bPen1Latch = 0;
+  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseRelease);
+  m_bTDown = false;
+}
+
+void CZynBoardWorkLT::OnType3() {
+  m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseRelease);
+  m_bPen2Latch = 0;
+  m_bSDown = false;
+}
+
+void CZynBoardWorkLT::ReleaseAll() {
+  if (m_bTDown) {
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bTDown = false;
+  }
+  if (m_bSDown) {
+    m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseRelease);
+    m_bSDown = false;
+  }
+}
+
+// ---- dual mode: two fingers followed across frames ----
+
+void CZynBoardWorkLT::OnDataAlt1() {
+  const LtReport& r = m_Report;
+  m_Current.clear();
+  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2}, statuses[2] = {r.status1, r.status2};
+  for (int i = 0; i < 2; ++i) {
+    ScreenPoint p;
+    if (Touching(statuses[i]) && m_pConv->ConvertChecked(xs[i], ys[i], p))
+      m_Current.emplace_back(p.x, p.y);
+  }
+  m_pTracker->Track(m_Current);
+  for (const CTrackPoint& e : m_Current) {
+    if (e.touching) continue;
+    if (e.id == m_nTrackT) {
+      OnType2();
+      m_nTrackT = -1;
+    } else if (e.id == m_nTrackS) {
+      OnType3();
+      m_nTrackS = -1;
+    }
+  }
+  if (m_nTrackT == -1) {
+    for (const CTrackPoint& e : m_Current)
+      if (e.touching && e.id != m_nTrackS) {
+        m_nTrackT = e.id;
+        break;
+      }
+  }
+  if (m_nTrackS == -1) {
+    for (const CTrackPoint& e : m_Current)
+      if (e.touching && e.id != m_nTrackT) {
+        m_nTrackS = e.id;
+        break;
+      }
+  }
+  zlog::Trace("LTWork", "..........size: %d", static_cast<int>(m_Current.size()));
+  for (const CTrackPoint& e : m_Current) {
+    if (!e.touching) continue;
+    const int x = static_cast<int>(CTouchTracker::SmoothedX(e));
+    const int y = static_cast<int>(CTouchTracker::SmoothedY(e));
+    if (e.id == m_nTrackT) {
+      m_ScreenX = x;
+      m_ScreenY = y;
+      m_pMouse->MouseAction(x, y, kMouseTouch);
+      m_bTDown = true;
+    } else if (e.id == m_nTrackS) {
+      m_ScreenSX = x;
+      m_ScreenSY = y;
+      m_pMouse->MouseActionDual(x, y, kMouseTouch);
+      m_bSDown = true;
+    }
+  }
+}
+
+void CZynBoardWorkLT::ResetTracks() {
+  m_pTracker = std::make_unique<CTouchTracker>();
+  m_nTrackT = -1;
+  m_nTrackS = -1;
+}
+
+// ---- split mode: T on the left part of the screen, S on the right ----
+
+int CZynBoardWorkLT::SplitOrHalfWidth() const {
+  const int split = m_nSplit;
+  return split < 1 ? m_pConv->ScreenWidth() / 2 : split;
+}
+
+void CZynBoardWorkLT::OnDataAlt2() {
+  const LtReport& r = m_Report;
+  const int split = SplitOrHalfWidth();
+  const bool t1 = Touching(r.status1), t2 = Touching(r.status2);
+  const int xT = t1 ? m_pConv->Convert(r.x1, r.y1).x : m_pConv->Convert(0, 0).x;
+  const int xS = t2 ? m_pConv->Convert(r.x2, r.y2).x : m_pConv->Convert(0, 0).x;
+  if (t1 && t2) {
+    if (xT <= split && xS > split) {
+      TouchT(r.x1, r.y1);
+      TouchS(r.x2, r.y2);
+    } else if (xT > split && xS < split) {
+      TouchT(r.x2, r.y2);
+      TouchS(r.x1, r.y1);
+    } else if (xT > split && xS == split) {
+      TouchT(r.x1, r.y1);
+      TouchS(r.x2, r.y2);
+    } else if (xT <= split && xS <= split) {
+      OnType2();
+    } else {
+      OnType3();
+    }
+  } else if (t1) {
+    if (xT < split - kSplitDeadZone) {
+      TouchT(r.x1, r.y1);
+      OnType3();
+    } else if (xT > split + kSplitDeadZone) {
+      OnType2();
+      TouchS(r.x1, r.y1);
+    }
+  } else {
+    zlog::Trace("LTWork", "In else");
+    if (xS < split - kSplitDeadZone) {
+      if (t2)
+        TouchT(r.x2, r.y2);
+      else
+        OnType2();
+      OnType3();
+    } else if (xS > split + kSplitDeadZone) {
+      OnType2();
+      if (t2)
+        TouchS(r.x2, r.y2);
+      else
+        OnType3();
+    }
+  }
+}
+
+// ---- calibration ----
+
+void CZynBoardWorkLT::OnOrientData() {
+  const LtReport& r = m_Report;
+  if (Touching(r.status1)) {
+    zlog::Trace("LTWork", "1");
+    m_RawX = r.x1;
+    m_RawY = r.y1;
+  } else if (Touching(r.status2)) {
+    zlog::Trace("LTWork", "2");
+    m_RawX = r.x2;
+    m_RawY = r.y2;
+  } else {
+    zlog::Trace("LTWork", "0");
+    if (m_pOrient) m_pOrient->ResetTouch();
+    return;
+  }
+  if (!m_pOrient) return;
+  int sx = static_cast<int>(m_RawX), sy = static_cast<int>(m_RawY);
+  if (m_nOrientMode == kOrientSideKey) {
+    // Soft keys are learned where the conversion puts them on the screen (or beside it).
+    ScreenPoint p;
+    m_pConv->ConvertChecked(m_RawX, m_RawY, p);
+    sx = p.x;
+    sy = p.y;
+  }
+  if (m_pOrient->Feed(sx, sy)) {
+    zlog::Out("....return true\n");
+    BeginOrientFinish();
+  }
+}
+
+void CZynBoardWorkLT::OnOrientApplied(int mode) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (mode == kOrientSideKey && m_pSidekey) m_pSidekey->DeriveKeySize();
+  SendScanWindow();
+}
+
+void CZynBoardWorkLT::SendScanWindow() {
+  const auto* atf = dynamic_cast<const CConversionATF*>(m_pConv.get());
+  if (!m_pDev || !atf) return;
+  uint64_t first = 0, second = 0;
+  atf->PackedScanWindow(first, second);
+  int w[4];
+  atf->GetScanWindow(w);
+  zlog::Trace("LTWork", "scan window x %d..%d, y %d..%d", w[1], w[0], w[2], w[3]);
+  m_pDev->SetScanWindow(first, second);
+}
+
+void CZynBoardWorkLT::SendWholeFrame() {
+  if (!m_pDev) return;
+  uint64_t first = 0, second = 0;
+  CConversionATF::PackScanWindow(0, kFrameWidth, 0, kFrameHeight, first, second);
+  m_pDev->SetScanWindow(first, second);
+}
+
+// ---- pen keys ----
+
+void CZynBoardWorkLT::OnType4() {
+  if (m_bPen1Latch) return;
+  g_bInBoardFrame = false;
+  if (m_pSidekey) m_pSidekey->RunAction("front");
+  m_bPen1Latch = 1;
+  // A running whiteboard application may claim the key ("InBoardFrm") within the answer
+  // window; the loop finishes the key after it.
+  if (g_bWhiteboardStarted) {
+    if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
+    m_nKeyPending = kKeyFront;
+  } else {
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
+  }
+}
+
+void CZynBoardWorkLT::OnType5() {
+  if (m_bPen1Latch) return;
+  g_bInBoardFrame = false;
+  m_bPen1Latch = 1;
+  if (g_bWhiteboardStarted) {
+    if (IBoardApp* app = GetBoardApp()) app->SendToWhiteboard("bard", 4);
+    m_nKeyPending = kKeyBack;
+  } else if (m_pSidekey) {
+    m_pSidekey->RunAction("back");
+  }
+}
+
+void CZynBoardWorkLT::FinishPendingKey() {
+  if (m_nKeyPending == kKeyNone) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  const int key = m_nKeyPending.exchange(kKeyNone);
+  if (key == kKeyFront && !g_bInBoardFrame)
+    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseLeftClick);
+  if (key == kKeyBack && m_pSidekey) m_pSidekey->RunAction("back");
+}
+
+// ---- commands ----
+
+bool CZynBoardWorkLT::Command(int number, int value) {
+  IBoardApp* app = GetBoardApp();
+  switch (number) {
+    case 0: {
+      if (value != 0) return true;
+      CZynBoardWorkBase::Command(0, 0);
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      SendScanWindow();
+      if (m_pSidekey) m_pSidekey->DeriveKeySize();
+      return true;
+    }
+    case 1:
+    case 2: {
+      if (!CZynBoardWorkBase::Command(number, value)) return false;
+      std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      // Targets and soft keys lie beyond the current window: the whole frame while learning.
+      SendWholeFrame();
+      return true;
+    }
+    case 4:
+      return LoadPenSet();
+    case 8:
+    case 9: {
+      {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        (number == 8 ? m_bDual : m_bDualSplit) = true;
+        ResetTracks();
+      }
+      if (app) app->ConnectDual(value);
+      return true;
+    }
+    case 10: {
+      {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        // The second user's pointer must not stay down in the application once it is gone.
+        if (m_bSDown) OnType3();
+        m_bDual = false;
+        m_bDualSplit = false;
+        m_nSplit = -1;
+        ResetTracks();
+      }
+      if (app) app->DisconnectDual();
+      return true;
+    }
+    case 11:
+      m_nSplit = value;
+      zlog::Out("mid = %d\n", value);
+      return true;
+    default:
+      return CZynBoardWorkBase::Command(number, value);
+  }
+}

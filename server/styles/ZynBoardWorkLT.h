@@ -1,0 +1,115 @@
+// The camera board of styles 14 and 15: the camera device's image processing finds up to two
+// touch spots and the blink codes of the pen's front and back keys and hands them over as 24-byte
+// reports; this style turns them into pointer actions. Three pointer modes as on the two-point
+// touch frames: single, dual (two fingers followed across frames by the touch tracker) and split
+// (left and right part of the screen), with pointer T the system pointer and pointer S the
+// second user's, which the pointer injection forwards to the whiteboard application.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ConversionBase.h"
+#include "TouchTracker.h"
+#include "ZynBoardWorkBase.h"
+
+// The report the camera device's ReadReport fills: six 32-bit integers in host order, positions
+// in tenths of a camera pixel.
+struct LtReport {
+  enum { kLength = 24 };
+  enum Status { kNone = 0, kTouching = 1, kEnded = 2, kFront = 8, kBack = 9 };
+  int32_t x1 = 0, y1 = 0, status1 = 0;
+  int32_t x2 = 0, y2 = 0, status2 = 0;
+};
+
+class CZynBoardWorkLT : public CZynBoardWorkBase {
+ public:
+  // The camera frame the image processing searches during a calibration run, in camera pixels.
+  static constexpr int kFrameWidth = 320;
+  static constexpr int kFrameHeight = 240;
+  // Soft keys 14 and above belong to the second user in split mode.
+  static constexpr int kFirstSecondUserKey = 14;
+  // A finger held on the board sends a report every frame: this long without one while a
+  // pointer is down means the camera stopped, and the pointer must not stay pressed.
+  static constexpr int kSilenceReleaseMs = 1000;
+
+  explicit CZynBoardWorkLT(WorkEnvironment env = WorkEnvironment());
+  ~CZynBoardWorkLT() override;
+
+  bool Init(CDeviceBase* device) override;
+  bool Command(int number, int value) override;
+
+  std::string FrontCode() const;
+  std::string BackCode() const;
+  int TrackOfT() const { return m_nTrackT; }
+  int TrackOfS() const { return m_nTrackS; }
+  int SplitPosition() const { return m_nSplit; }
+
+  static LtReport Decode(const unsigned char* buffer);
+  static void Encode(const LtReport& report, unsigned char* buffer);
+
+ protected:
+  bool CheckData() override { return true; }
+  int GetDataType() override { return 10; }
+  bool ParseData() override { return true; }
+  bool LoadPenSet() override;
+  void OnOrientData() override;
+  void OnData() override;
+  void OnDataAlt1() override;
+  void OnDataAlt2() override;
+  void OnType0() override;
+  void OnType1() override;
+  void OnType2() override;
+  void OnType3() override;
+  void OnType4() override;
+  void OnType5() override;
+  void ReleaseAll() override;
+
+  void LoopStep() override;
+  bool SendsStartCommand() const override { return false; }
+  bool CountsSilence() const override { return false; }
+  bool IsHeaderByte(unsigned char) const override { return false; }
+  bool IsTouchReport() const override;
+  void OnOrientApplied(int mode) override;
+
+ private:
+  enum { kKeyNone, kKeyFront, kKeyBack };
+
+  // The report in m_pBuf by mode; true when the loop pauses before the next read.
+  bool HandleReport();
+  bool SoftKeys();
+  bool SoftKeyOf(int x, int y, int status);
+  // The whiteboard application's answer window after "bard", waited out without the lock.
+  void FinishPendingKey();
+  void ReleaseOnSilence();
+  // Hands the conversion's scan window (or the whole frame) to the camera device.
+  void SendScanWindow();
+  void SendWholeFrame();
+  void ResetTracks();
+  void TouchT(double x, double y);
+  void TouchS(double x, double y);
+  int SplitOrHalfWidth() const;
+
+  LtReport m_Report;
+  std::unique_ptr<CTouchTracker> m_pTracker;
+  std::vector<CTrackPoint> m_Current;
+  double m_RawSX = 0;
+  double m_RawSY = 0;
+  int m_ScreenSX = 0;
+  int m_ScreenSY = 0;
+  std::atomic<int> m_nSplit{-1};
+  std::atomic<int> m_nTrackT{-1};
+  std::atomic<int> m_nTrackS{-1};
+  bool m_bTDown = false;
+  bool m_bSDown = false;
+  std::atomic<int> m_nKeyPending{kKeyNone};
+  std::chrono::steady_clock::time_point m_LastReport;
+  mutable std::mutex m_CodeLock;  // the key names: loaded on the main thread, read here
+  std::string m_FrontCode;
+  std::string m_BackCode;
+};
