@@ -186,19 +186,31 @@ TEST_F(CameraBoard, MovingSpotDrawsWhereTheCalibrationSays) {
   ExpectStroke(path);
 }
 
-// Disabled: in this rig the blink's three lit runs arrive as touches but no key report follows
-// (front or back), while the same board-sim lines in a manual run under xvfb-run decode both
-// keys; to be settled with the image processing's blink decoding before it is enabled.
-TEST_F(CameraBoard, DISABLED_FrontKeyBlinkSendsTheFrontActionAndClicks) {
+// The pen's keys: the blink code shown by the camera sends the key's action to the whiteboard
+// application; the front key also clicks where the pen is. The start-up probe just before leaves
+// a one-frame tap, which must not spoil the code.
+TEST_F(CameraBoard, PenKeyBlinkSendsTheKeysActionAndTheFrontKeyClicks) {
+  struct Case {
+    const char* key;
+    const char* action;
+    int clicks;
+  };
+  const Case cases[] = {{"front", "elfc", 1}, {"back", "elbc", 0}};
   Start();
-  usleep(1500000);
-  const size_t mark = pointer->Mark();
-  Send("key front 150 110");
-  EXPECT_TRUE(app->WaitFor("elfc", 5000)) << Diagnostics(mark);
-  EXPECT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 1, 5000, mark)) << Diagnostics(mark);
-  usleep(300000);
-  EXPECT_FALSE(QueryPointer(x.Display()).mask & Button1Mask) << Diagnostics(mark);
-  EXPECT_EQ(pointer->Count(PointerEvent::kPress, 1, mark), pointer->Count(PointerEvent::kRelease, 1, mark));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const size_t mark = pointer->Mark();
+    Send(std::string("key ") + c.key + " 150 110");
+    EXPECT_TRUE(app->WaitFor(c.action, 5000)) << Diagnostics(mark);
+    // The code's three lit runs are three short touches; then nothing stays pressed.
+    EXPECT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 3 + c.clicks, 5000, mark)) << Diagnostics(mark);
+    usleep(300000);
+    EXPECT_FALSE(QueryPointer(x.Display()).mask & Button1Mask) << Diagnostics(mark);
+    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+    // Once per press; the latch is free again for the next key.
+    EXPECT_FALSE(app->WaitFor(c.action, 500)) << "a second " << c.action << "\n" << Diagnostics(mark);
+  }
 }
 
 // Dual mode: pointer T is the system pointer, pointer S goes to the application's second-user

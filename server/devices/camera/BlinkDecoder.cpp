@@ -42,14 +42,18 @@ CBlinkDecoder::Output CBlinkDecoder::Feed(bool touched, const CCamSettings& s) {
     out.spots = true;
     return out;
   }
-  ++m_nPause;
+  if (m_nPause < kPauseCap) ++m_nPause;
   if (m_nRun > 0 && m_nPause == 1) {
     Record(m_nRun, 1);
     out.marker = KeyCode(s);
   }
-  // A run of one or two frames stays open: it goes on with the next touch frame.
+  // A run of one or two frames stays open: it goes on with the next touch frame. Not past a
+  // pause longer than any inside a code, though: a brief tap would otherwise lengthen the first
+  // run of the next key code, however much later, and that code would be lost.
   if (m_nRun > 2) {
     m_bLongRun = true;
+    m_nRun = 0;
+  } else if (m_nRun > 0 && m_nPause >= s.nKeyMax) {
     m_nRun = 0;
   }
   if ((m_nPause > 2 && m_bLongRun) || (m_bSeen && m_nPause > 10)) {

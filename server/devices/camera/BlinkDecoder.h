@@ -24,6 +24,8 @@ class CBlinkDecoder {
   // The key marker the history spells, or -1.
   int KeyCode(const CCamSettings& settings) const;
 
+  static constexpr int kPauseCap = 1 << 30;  // a dark board for months must not overflow
+
   int m_nRun = 0;
   int m_nPause = 0;
   Part m_History[5];  // oldest first

@@ -163,6 +163,10 @@ TEST(BlinkDecoder, KeyCodesAndLiftMarkers) {
       {"pause too long for a key", {{1, 10}, {0, 20}, {1, 10}, {0, 40}, {1, 10}, {0, 3}}, {L, L, L}},
       {"runs of two stay open", {{1, 2}, {0, 3}, {1, 2}, {0, 6}, {1, 2}, {0, 12}}, {L, L}},
       {"a short touch ends after ten dark frames", {{1, 1}, {0, 10}, {0, 1}}, {L}},
+      {"a tap long before a key", {{1, 1}, {0, 40}, {1, 3}, {0, 3}, {1, 3}, {0, 6}, {1, 3}, {0, 3}},
+       {L, L, L, F, L}},
+      {"a two-frame tap long before a key",
+       {{1, 2}, {0, 38}, {1, 3}, {0, 3}, {1, 3}, {0, 12}, {1, 3}, {0, 3}}, {L, L, L, B, L}},
       {"a touch ends after three dark frames", {{1, 5}, {0, 2}, {0, 1}, {0, 20}}, {L}},
   };
   for (const Case& c : cases) {
