@@ -2,15 +2,20 @@
 
 // Both indexes move under the lock: the reader and the writer each look at the other's.
 void CCamQueue::Put(const CamEntry& entry) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  m_Entries[m_nWrite] = entry;
-  m_nWrite = (m_nWrite + 1) % kSize;
-  if (m_nWrite == m_nRead) m_nRead = (m_nRead + 1) % kSize;  // full: drop the oldest
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Entries[m_nWrite] = entry;
+    m_nWrite = (m_nWrite + 1) % kSize;
+    if (m_nWrite == m_nRead) m_nRead = (m_nRead + 1) % kSize;  // full: drop the oldest
+  }
+  m_Put.notify_one();
 }
 
-bool CCamQueue::Take(CamEntry* entry) {
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  if (m_nRead == m_nWrite) return false;
+bool CCamQueue::Take(CamEntry* entry) { return TakeWithin(entry, std::chrono::milliseconds(0)); }
+
+bool CCamQueue::TakeWithin(CamEntry* entry, std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  if (!m_Put.wait_for(lock, wait, [this] { return m_nRead != m_nWrite; })) return false;
   *entry = m_Entries[m_nRead];
   m_nRead = (m_nRead + 1) % kSize;
   return true;

@@ -1,5 +1,7 @@
 #include "DeviceCam.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "CameraV4L2.h"
@@ -45,7 +47,8 @@ void CDeviceCam::Close() {
 int CDeviceCam::ReadReport(unsigned char* buffer, int length) {
   if (!m_pProcess || !buffer || length <= 0) return 0;
   CamReport report;
-  if (!m_pProcess->GetReport(&report)) return 0;
+  const int waitMs = std::clamp(std::min(kReadWaitMs, m_nReadTimeout), 0, kReadWaitMs);
+  if (!m_pProcess->GetReport(&report, std::chrono::milliseconds(waitMs))) return 0;
   memset(buffer, 0, static_cast<size_t>(length));
   memcpy(buffer, &report, std::min<size_t>(sizeof report, static_cast<size_t>(length)));
   return length;

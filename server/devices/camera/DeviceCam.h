@@ -16,6 +16,9 @@ class CDeviceCam : public CDeviceBase {
  public:
   static constexpr int kWidth = 320, kHeight = 240, kRate = 90;
   static constexpr int kReportLength = 24;
+  // Longest wait of ReadReport for a result: the reader sleeps instead of polling, and still
+  // sees its stop request and a silent camera this often.
+  static constexpr int kReadWaitMs = 10;
 
   // io: where the camera's node is reached (null: the kernel, or board-sim's cameras).
   explicit CDeviceCam(const DeviceRecord& record, IV4L2Io* io = nullptr);
@@ -26,7 +29,8 @@ class CDeviceCam : public CDeviceBase {
   bool Configure() override;
   // Stops the image processing, waits for its end, then deletes the camera.
   void Close() override;
-  // One report of the image processing; the length when one was taken, else 0.
+  // One report of the image processing, waiting up to kReadWaitMs (at most the read time-out)
+  // for one; the length when one was taken, else 0.
   int ReadReport(unsigned char* buffer, int length) override;
   int WriteReport(const unsigned char* buffer, int length) override;
   // First value: x end in the low half, x start in the high half; second: y start low, y end high.

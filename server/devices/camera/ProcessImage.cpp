@@ -165,10 +165,10 @@ ScanWindow CProcessImage::GetScanWindow() const {
   return w;
 }
 
-bool CProcessImage::GetReport(CamReport* report) {
+bool CProcessImage::GetReport(CamReport* report, std::chrono::milliseconds wait) {
   *report = CamReport{};
   CamEntry entry;
-  if (!m_Queue.Take(&entry)) return false;
+  if (!m_Queue.TakeWithin(&entry, wait)) return false;
   *report = m_Tracks.Report(entry);
   return true;
 }

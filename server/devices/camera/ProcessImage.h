@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -41,8 +42,9 @@ class CProcessImage {
   // Any thread: the part of the frame searched for spots, clamped to the frame.
   void SetScanWindow(int xEnd, int xStart, int yStart, int yEnd);
   ScanWindow GetScanWindow() const;
-  // The reader's side: one queued result as the 24-byte report; false when none waits.
-  bool GetReport(CamReport* report);
+  // The reader's side: one queued result as the 24-byte report, waiting up to `wait` for one;
+  // false when none came.
+  bool GetReport(CamReport* report, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
   // The exposure control's value for an exposure step, 10000 x 2^step, kept within int.
   static int ExposureValue(int step);

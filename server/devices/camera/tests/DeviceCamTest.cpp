@@ -95,6 +95,22 @@ TEST(DeviceCam, DeliversReportsAfterStartUpAndStopsCleanly) {
   EXPECT_EQ(dev.ReadReport(reinterpret_cast<unsigned char*>(&r), 24), 0);
 }
 
+// With nothing to report (the start-up frames), a read sleeps up to its short wait and returns
+// nothing: the work thread neither spins nor stays deaf to its stop request.
+TEST(DeviceCam, AReadWithoutAResultWaitsBrieflyThenReturnsNothing) {
+  CCameraTwin twin(kNode, nullptr);
+  CDeviceCam dev(CameraRecord(kNode), &twin);
+  ASSERT_TRUE(dev.Open());
+  unsigned char buffer[24];
+  constexpr int kReads = 10;
+  const auto start = Clock::now();
+  for (int i = 0; i < kReads; ++i) EXPECT_EQ(dev.ReadReport(buffer, 24), 0);
+  const auto spent = Clock::now() - start;
+  EXPECT_GE(spent, std::chrono::milliseconds(kReads * CDeviceCam::kReadWaitMs));
+  EXPECT_LT(spent, std::chrono::milliseconds(kReads * CDeviceCam::kReadWaitMs + 1000));
+  dev.Close();
+}
+
 TEST(DeviceCam, ACameraThatCannotBeOpenedLeavesNothingRunning) {
   CameraTwinFaults faults;
   faults.maxBuffers = 1;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BlinkDecoder.h"
@@ -199,6 +201,31 @@ TEST(CamQueue, AFullQueueDropsTheOldestEntries) {
   ASSERT_EQ(got.size(), static_cast<size_t>(CCamQueue::kSize - 1));
   EXPECT_EQ(got.front(), 150 - (CCamQueue::kSize - 1));
   EXPECT_EQ(got.back(), 149);
+}
+
+// The reader sleeps until the producer puts an entry, and no longer than it asked.
+TEST(CamQueue, AWaitingReaderWakesOnAPutAndGivesUpAfterItsWait) {
+  using namespace std::chrono;
+  CCamQueue queue;
+  CamEntry e;
+  auto start = steady_clock::now();
+  EXPECT_FALSE(queue.TakeWithin(&e, milliseconds(30)));
+  EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  std::thread producer([&queue] {
+    std::this_thread::sleep_for(milliseconds(50));
+    CamEntry put;
+    put.x1 = 7;
+    queue.Put(put);
+  });
+  start = steady_clock::now();
+  const bool took = queue.TakeWithin(&e, milliseconds(5000));
+  const auto waited = steady_clock::now() - start;
+  producer.join();
+  ASSERT_TRUE(took);
+  EXPECT_EQ(e.x1, 7);
+  EXPECT_GE(waited, milliseconds(40));
+  EXPECT_LT(waited, milliseconds(2000)) << "woken by the put, not by the end of the wait";
+  EXPECT_FALSE(queue.Take(&e));
 }
 
 // Two touch tracks across reports.
