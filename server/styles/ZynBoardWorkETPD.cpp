@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
+#include "PenKeyCodes.h"
 #include "SidekeyProcess.h"
 
 namespace {
@@ -87,23 +88,7 @@ bool CZynBoardWorkETPD::LoadPenSet() {
   // Read without the report lock (a main-thread caller must not hold up the reports while the
   // configuration loads); applied under it.
   std::string front, back;
-  CConfigXML cfg;
-  if (cfg.Open(m_Env.configPath.c_str())) {
-    int isDefault = 0;
-    cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "Is_Default", isDefault, 0);
-    if (isDefault == 1) {
-      front = "elfc";
-      back = "elbc";
-    } else if (isDefault == 0) {
-      int frontIndex = 0, backIndex = 0;
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "FRONT", frontIndex, 0);
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "BACK", backIndex, 0);
-      if (PenTrayCode(frontIndex) && PenTrayCode(backIndex)) {
-        front = PenTrayCode(frontIndex);
-        back = PenTrayCode(backIndex);
-      }
-    }
-  }
+  CPenKeyCodes::Read(m_Env.configPath, m_StyleName, 0, front, back);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!front.empty()) {
     m_FrontCode = front;

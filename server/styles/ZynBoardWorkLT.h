@@ -16,6 +16,7 @@
 
 #include "ConversionBase.h"
 #include "TouchTracker.h"
+#include "PenKeyCodes.h"
 #include "ZynBoardWorkBase.h"
 
 // The report the camera device's ReadReport fills: six 32-bit integers in host order, positions
@@ -44,8 +45,8 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   bool Init(CDeviceBase* device) override;
   bool Command(int number, int value) override;
 
-  std::string FrontCode() const;
-  std::string BackCode() const;
+  std::string FrontCode() const { return m_PenKeys.Front(); }
+  std::string BackCode() const { return m_PenKeys.Back(); }
   int TrackOfT() const { return m_nTrackT; }
   int TrackOfS() const { return m_nTrackS; }
   int SplitPosition() const { return m_nSplit; }
@@ -109,7 +110,6 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   bool m_bSDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
   std::chrono::steady_clock::time_point m_LastReport;
-  mutable std::mutex m_CodeLock;  // the key names: loaded on the main thread, read here
-  std::string m_FrontCode;
-  std::string m_BackCode;
+  // Missing "Is_Default" means the default actions for this style.
+  CPenKeyCodes m_PenKeys{1};
 };

@@ -69,47 +69,8 @@ bool CZynBoardWorkUI::Init(CDeviceBase* device) {
   return LoadPenSet();
 }
 
-std::string CZynBoardWorkUI::FrontCode() const {
-  std::lock_guard<std::mutex> lock(m_CodeLock);
-  return m_FrontCode;
-}
-
-std::string CZynBoardWorkUI::BackCode() const {
-  std::lock_guard<std::mutex> lock(m_CodeLock);
-  return m_BackCode;
-}
-
 bool CZynBoardWorkUI::LoadPenSet() {
-  std::string front = FrontCode(), back = BackCode();
-  CConfigXML cfg;
-  if (cfg.Open(m_Env.configPath.c_str())) {
-    int isDefault = 0;
-    cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "Is_Default", isDefault, 0);
-    if (isDefault == 1) {
-      front = "elfc";
-      back = "elbc";
-    } else if (isDefault == 0) {
-      int f = 0, b = 0;
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "FRONT", f, 0);
-      cfg.GetInt(m_StyleName.c_str(), "ETPANSET", "BACK", b, 0);
-      const char* fc = CZynBoardWorkETPD::PenTrayCode(f);
-      const char* bc = CZynBoardWorkETPD::PenTrayCode(b);
-      if (fc && bc) {
-        front = fc;
-        back = bc;
-      }
-    }
-  }
-  zlog::Out("front:%s back:%s\n", front.c_str(), back.c_str());
-  {
-    std::lock_guard<std::mutex> lock(m_CodeLock);
-    m_FrontCode = front;
-    m_BackCode = back;
-  }
-  if (m_pSidekey) {
-    m_pSidekey->SetFrontCode(front);
-    m_pSidekey->SetBackCode(back);
-  }
+  m_PenKeys.Load(m_Env.configPath, m_StyleName, m_pSidekey.get());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "PenKeyCodes.h"
 #include "ZynBoardWorkBase.h"
 
 class CZynBoardWorkUI : public CZynBoardWorkBase {
@@ -23,8 +24,8 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   double RawX() const { return m_RawX; }
   double RawY() const { return m_RawY; }
   bool SpeedFirst() const { return m_bSpeedFirst; }
-  std::string FrontCode() const;
-  std::string BackCode() const;
+  std::string FrontCode() const { return m_PenKeys.Front(); }
+  std::string BackCode() const { return m_PenKeys.Back(); }
 
   // Weight of the new position in the pointer smoothing for a distance value b.
   static float NewPositionWeight(double b);
@@ -66,9 +67,8 @@ class CZynBoardWorkUI : public CZynBoardWorkBase {
   double m_B = 0;
   double m_BPrev = 0;
   std::atomic<bool> m_bSpeedFirst{false};
-  mutable std::mutex m_CodeLock;  // the key names: loaded on the main thread, read here
-  std::string m_FrontCode;
-  std::string m_BackCode;
+  // Missing "Is_Default" means the table's actions for this style.
+  CPenKeyCodes m_PenKeys{0};
   bool m_bPenDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
 };
