@@ -185,8 +185,24 @@ bool CConfigXML::Save() {
     }
   }
 
+  // Text beside the root element holds no settings, and printed back (its '>' escaped) it makes
+  // a file the parser refuses: the next start would lose every setting. Drop it.
+  for (tinyxml2::XMLNode* node = m_pDoc->FirstChild(); node;) {
+    tinyxml2::XMLNode* next = node->NextSibling();
+    if (node->ToText()) m_pDoc->DeleteChild(node);
+    node = next;
+  }
   tinyxml2::XMLPrinter printer;
   m_pDoc->Print(&printer);
+  // Whatever else the parser accepted but cannot read back once printed: keep the old file.
+  {
+    tinyxml2::XMLDocument check;
+    if (check.Parse(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)) != tinyxml2::XML_SUCCESS) {
+      zlog::Error("cannot save the configuration file \"%s\": its text would not load again",
+                  m_Path.c_str());
+      return false;
+    }
+  }
 
   std::string tmp = m_Path + ".XXXXXX";
   int fd = mkstemp(&tmp[0]);

@@ -124,6 +124,28 @@ TEST_F(ConfigXMLTest, WritesNeverCreateElementsAndSaveKeepsTheRest) {
   EXPECT_EQ(4870, port);
 }
 
+// The parser takes text after the root element; a save must not turn that into a file that no
+// longer loads (the next start would lose the calibration).
+TEST(ConfigXMLSave, TextBesideTheRootDoesNotMakeTheSavedFileUnreadable) {
+  CConfigXML::SetOpenRetry(1, 0);
+  TempDir dir;
+  const std::string path = dir.Write("config.xml",
+                                     "<?xml version=\"1.0\"?>\n<BoardDriver><Global><port num=\"4869\"/>"
+                                     "</Global></BoardDriver>\nstray a=\"0\"/></Global></BoardDriver>\n");
+  {
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Open(path.c_str()));
+    ASSERT_TRUE(cfg.SetInt("Global", "port", "num", 4870));
+    ASSERT_TRUE(cfg.Save());
+  }
+  CConfigXML again;
+  ASSERT_TRUE(again.Open(path.c_str())) << ReadFileText(path);
+  int port = 0;
+  again.GetInt("Global", "port", "num", port, 0);
+  EXPECT_EQ(4870, port);
+  CConfigXML::SetOpenRetry(15, 200);
+}
+
 TEST_F(ConfigXMLTest, GetStringCutsToCapacity) {
   char buf[5];
   ASSERT_TRUE(cfg.GetString("Global", "CurrentRun", "TYPE", buf, sizeof buf));
