@@ -151,9 +151,22 @@ class Fault : public ::testing::Test {
 // 50, so that each stays within the time a test may take.
 class KilledDuringSaves : public Fault, public ::testing::WithParamInterface<int> {};
 
-ino_t Inode(const std::string& path) {
+// A save replaces the file by renaming a new one over it. Some file systems hand a freed inode
+// number straight out again, so two saves in one round can bring the old number back: the
+// modification time tells the new file from the old one.
+struct FileStamp {
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator!=(const FileStamp& o) const {
+    return inode != o.inode || modified.tv_sec != o.modified.tv_sec ||
+           modified.tv_nsec != o.modified.tv_nsec;
+  }
+};
+
+FileStamp Stamp(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_mtim};
 }
 
 TEST_P(KilledDuringSaves, LeavesACompleteFile) {
@@ -169,7 +182,7 @@ TEST_P(KilledDuringSaves, LeavesACompleteFile) {
       ++failedStarts;
       ASSERT_LE(failedStarts, 15) << "round " << round << ": " << server->Output();
     }
-    const ino_t before = Inode(tree.ConfigPath());  // a save replaces the file by renaming
+    const FileStamp before = Stamp(tree.ConfigPath());
     ASSERT_TRUE(board->Plug("hid"));
     usleep(std::uniform_int_distribution<int>(0, 1000000)(random));
     if (round % 2) {
@@ -182,7 +195,7 @@ TEST_P(KilledDuringSaves, LeavesACompleteFile) {
     board.reset();
     const std::string after = ReadAll(tree.ConfigPath());
     ASSERT_EQ(shape, Shape(after)) << "round " << round << ": the file is not complete:\n" << after;
-    saved += Inode(tree.ConfigPath()) != before;
+    saved += Stamp(tree.ConfigPath()) != before;
   }
   // The kills must have fallen around saves, not all before them.
   EXPECT_GT(saved, 0);
