@@ -47,13 +47,9 @@ if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
     # nothing stays behind, which the leak checker sees in every test; the 200 kills during
     # configuration saves check the file on disk: all three run once, below.
     # Under ThreadSanitizer GTK starts so slowly that the keyboard-driven tool tests miss their
-    # windows; the tools are single-threaded GUI programs, covered by the other two suites. Of the
-    # daemon's end-to-end tests this suite keeps those whose threads meet in new ways (two users,
-    # the camera's processing thread, faults, plug cycles of the pen boards); the families that
-    # drive the same threads with other report formats run in the other two suites, which keeps
-    # the whole run within the CI's time.
+    # windows; the tools are single-threaded GUI programs, covered by the other two suites.
     skip='PlugCycle|KilledDuringSaves'
-    [ "$kind" = thread ] && skip='PlugCycle|KilledDuringSaves|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale|TouchIr\.|PenStyles\.|Styles/|BoardCatalogE2E|ShippedAndEtpdRun|Monitors\.|ArtTest|WithAndWithoutKeys'
+    [ "$kind" = thread ] && skip='PlugCycle|KilledDuringSaves|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale'
     env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" -LE packaging -E "$skip" 2>&1 |
       tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"
