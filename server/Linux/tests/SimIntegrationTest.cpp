@@ -126,6 +126,20 @@ class SimCatalogIntegration : public SimIntegration {
 <config><ZynBoardWorkLT><CAMERSET ExpCount="30"/></ZynBoardWorkLT></config>)");
     probeEnv["PROBE_DIR"] = dir.Path();
   }
+
+  // The start-up frames learn the background, so a spot shown during them is never reported, and
+  // how long they take depends on the machine. Spots at new places along row y, from x0 on, until
+  // one is reported: that report's fields and the spot's x (camera pixels); false if none was.
+  bool FirstSpot(int x0, int y, int& spotX, int& x, int& reportY, int& status) {
+    for (int i = 0; i < 12; ++i) {
+      spotX = x0 + 12 * i;
+      sim->Send("spot " + std::to_string(spotX) + " " + std::to_string(y) + "\n");
+      const std::string line = probe->WaitLine("report ", 1000);
+      if (!line.empty()) return sscanf(line.c_str(), "report %d %d %d", &x, &reportY, &status) == 3;
+      sim->Send("dark\nwait 200\n");
+    }
+    return false;
+  }
 };
 
 TEST_F(SimCatalogIntegration, BoardWithOtherIdsIsTakenAndTheShippedOnesStill) {
@@ -160,15 +174,15 @@ TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
 TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");
-  sim->Send("wait 1500\nspot 100 80\nwait 300\ndark\n");
-  int x = 0, y = 0, s = 0, unused = 0;
-  std::string line = probe->WaitLine("report ", 8000);
-  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d %d %d %d", &x, &y, &s, &unused, &unused, &unused), 6)
-      << line;
+  int spotX = 0, x = 0, y = 0, s = 0;
+  ASSERT_TRUE(FirstSpot(40, 80, spotX, x, y, s)) << "no spot was ever reported";
+  // Three frames at least: a shorter touch would join the key code's first run below.
+  for (int frame = 1; frame < 3; ++frame) EXPECT_NE(probe->WaitLine("report ", 2000), "");
+  sim->Send("dark\n");
   EXPECT_EQ(s, 1);
-  EXPECT_NEAR(x, 1000, 3);
+  EXPECT_NEAR(x, 10 * spotX, 3);
   EXPECT_NEAR(y, 800, 3);
-  std::string ended;
+  std::string line, ended;
   while (ended.empty() && !(line = probe->WaitLine("report ", 3000)).empty())
     if (line.find(" 2 ", 7) != std::string::npos) ended = line;
   EXPECT_FALSE(ended.empty()) << "the touch ended";
@@ -181,10 +195,9 @@ TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");
-  sim->Send("wait 1500\nspot 200 100\n");
-  line = probe->WaitLine("report ", 8000);
-  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d", &x, &y, &s), 3) << line;
-  EXPECT_NEAR(x, 2000, 3);
+  ASSERT_TRUE(FirstSpot(40, 100, spotX, x, y, s)) << "no spot after the replug";
+  EXPECT_NEAR(x, 10 * spotX, 3);
+  EXPECT_NEAR(y, 1000, 3);
   sim->Send("unplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
@@ -198,12 +211,10 @@ TEST_F(SimCatalogIntegration, ACameraReleasedForAViewerIsFoundAgain) {
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
   probe->SendLine("rescan");
   ASSERT_EQ(probe->WaitLine("type ", 5000), "type 14");
-  sim->Send("wait 1500\nspot 30 40\n");
-  std::string line = probe->WaitLine("report ", 8000);
-  int x = 0, y = 0, s = 0;
-  ASSERT_EQ(sscanf(line.c_str(), "report %d %d %d", &x, &y, &s), 3) << line;
+  int spotX = 0, x = 0, y = 0, s = 0;
+  ASSERT_TRUE(FirstSpot(30, 40, spotX, x, y, s)) << "no spot after the camera came back";
   EXPECT_EQ(s, 1);
-  EXPECT_NEAR(x, 300, 3);
+  EXPECT_NEAR(x, 10 * spotX, 3);
   sim->Send("unplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
