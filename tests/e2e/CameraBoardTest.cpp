@@ -132,7 +132,7 @@ class CameraBoard : public ::testing::Test {
       const bool seen = at >= 0;
       // Lit for at least three frames: a shorter tap stays open and would join the first run of
       // a key code shown soon after (how soon, in frames, depends on how fast the build runs).
-      for (int frame = 1; seen && frame < 3 && at >= 0; ++frame)
+      for (int frame = 1; frame < 3 && at >= 0; ++frame)
         at = pointer->WaitFor(nearProbe, 3000, static_cast<size_t>(at) + 1);
       Send("dark");
       if (seen) {

@@ -127,15 +127,24 @@ class SimCatalogIntegration : public SimIntegration {
     probeEnv["PROBE_DIR"] = dir.Path();
   }
 
+  // The first track of a report, and the camera pixel the spot was shown at.
+  struct SpotReport {
+    int spotX = 0;
+    int x = 0, y = 0, status = 0;
+  };
+
   // The start-up frames learn the background, so a spot shown during them is never reported, and
   // how long they take depends on the machine. Spots at new places along row y, from x0 on, until
-  // one is reported: that report's fields and the spot's x (camera pixels); false if none was.
-  bool FirstSpot(int x0, int y, int& spotX, int& x, int& reportY, int& status) {
+  // one is reported; false if none was or the report lacks a field.
+  bool FirstSpot(int x0, int y, SpotReport& r) {
     for (int i = 0; i < 12; ++i) {
-      spotX = x0 + 12 * i;
-      sim->Send("spot " + std::to_string(spotX) + " " + std::to_string(y) + "\n");
+      r.spotX = x0 + 12 * i;
+      sim->Send("spot " + std::to_string(r.spotX) + " " + std::to_string(y) + "\n");
       const std::string line = probe->WaitLine("report ", 1000);
-      if (!line.empty()) return sscanf(line.c_str(), "report %d %d %d", &x, &reportY, &status) == 3;
+      int unused = 0;
+      if (!line.empty())
+        return sscanf(line.c_str(), "report %d %d %d %d %d %d", &r.x, &r.y, &r.status, &unused,
+                      &unused, &unused) == 6;
       sim->Send("dark\nwait 200\n");
     }
     return false;
@@ -174,14 +183,14 @@ TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
 TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");
-  int spotX = 0, x = 0, y = 0, s = 0;
-  ASSERT_TRUE(FirstSpot(40, 80, spotX, x, y, s)) << "no spot was ever reported";
+  SpotReport r;
+  ASSERT_TRUE(FirstSpot(40, 80, r)) << "no spot was ever reported";
   // Three frames at least: a shorter touch would join the key code's first run below.
   for (int frame = 1; frame < 3; ++frame) EXPECT_NE(probe->WaitLine("report ", 2000), "");
   sim->Send("dark\n");
-  EXPECT_EQ(s, 1);
-  EXPECT_NEAR(x, 10 * spotX, 3);
-  EXPECT_NEAR(y, 800, 3);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NEAR(r.x, 10 * r.spotX, 3);
+  EXPECT_NEAR(r.y, 800, 3);
   std::string line, ended;
   while (ended.empty() && !(line = probe->WaitLine("report ", 3000)).empty())
     if (line.find(" 2 ", 7) != std::string::npos) ended = line;
@@ -195,9 +204,9 @@ TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");
-  ASSERT_TRUE(FirstSpot(40, 100, spotX, x, y, s)) << "no spot after the replug";
-  EXPECT_NEAR(x, 10 * spotX, 3);
-  EXPECT_NEAR(y, 1000, 3);
+  ASSERT_TRUE(FirstSpot(40, 100, r)) << "no spot after the replug";
+  EXPECT_NEAR(r.x, 10 * r.spotX, 3);
+  EXPECT_NEAR(r.y, 1000, 3);
   sim->Send("unplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
@@ -211,10 +220,10 @@ TEST_F(SimCatalogIntegration, ACameraReleasedForAViewerIsFoundAgain) {
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
   probe->SendLine("rescan");
   ASSERT_EQ(probe->WaitLine("type ", 5000), "type 14");
-  int spotX = 0, x = 0, y = 0, s = 0;
-  ASSERT_TRUE(FirstSpot(30, 40, spotX, x, y, s)) << "no spot after the camera came back";
-  EXPECT_EQ(s, 1);
-  EXPECT_NEAR(x, 10 * spotX, 3);
+  SpotReport r;
+  ASSERT_TRUE(FirstSpot(30, 40, r)) << "no spot after the camera came back";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NEAR(r.x, 10 * r.spotX, 3);
   sim->Send("unplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
 }
