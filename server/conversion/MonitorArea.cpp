@@ -75,6 +75,12 @@ Rect Current() {
   return Rect{High(origin), Low(origin), High(size), Low(size)};
 }
 
+Rect Layout() {
+  State& s = TheState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.haveMonitors ? s.whole : Rect();
+}
+
 void Reset() {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mutex);
