@@ -7,6 +7,7 @@ packages=(
   libevdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev gettext
   xvfb xauth xdotool xinput x11-utils x11-apps x11-xserver-utils fonts-wqy-microhei
+  weston
   dpkg-dev file desktop-file-utils lintian iproute2
 )
 missing=()

@@ -42,8 +42,8 @@ CMouseCtrlUinput::CMouseCtrlUinput(const std::string& styleName, const UinputIde
 
 CMouseCtrlUinput::~CMouseCtrlUinput() {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  if (m_bReady) zlog::Message("uinput: removed the board's pointer device");
   m_pSeam.reset();
+  if (m_bReady) zlog::Message("uinput: removed the board's pointer device");
 }
 
 bool CMouseCtrlUinput::Step(const char* what, int result) {
