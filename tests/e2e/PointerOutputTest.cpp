@@ -1,7 +1,10 @@
-// board-server in a Wayland session without any X server: a headless compositor (weston's
-// headless backend) stands in for the desktop. The daemon must start, say that it uses uinput,
-// take the layout from the toolkit's monitor list and give the board a pointer device over it.
-// The kernel's uinput is the simulated one (BOARD_UINPUT_TWIN); the test reads its record.
+// Which pointer output board-server takes, as a user meets it.
+// - In a Wayland session without any X server (a headless compositor, weston's headless backend,
+//   stands in for the desktop) the daemon must start, say that it uses uinput, take the layout
+//   from the toolkit's monitor list and give the board a pointer device over it.
+// - Where uinput is wanted but cannot be opened, one log line says why and what to do, and XTest
+//   moves the X pointer instead.
+// The kernel's uinput is the simulated one (BOARD_UINPUT_TWIN); the tests read its record.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +22,8 @@
 #include "Sockets.h"
 #include "TempDir.h"
 #include "UinputRecord.h"
+#include "XPointer.h"
+#include "Xvfb.h"
 
 namespace {
 
@@ -113,6 +118,40 @@ TEST(WaylandSession, DaemonStartsWithoutXAndGivesTheBoardAUinputPointer) {
   EXPECT_EQ(1, after.destroyed);
   EXPECT_TRUE(after.problems.empty()) << after.problems.front();
   EXPECT_TRUE(server.Running()) << server.Output();
+}
+
+// /dev/uinput that does not open (here: the simulated device's record cannot be created, which
+// the daemon meets exactly as a missing module): XTest takes over, and the log says so once.
+TEST(UinputFallback, UnopenableUinputFallsBackToXTestWithOneClearLine) {
+  Xvfb x(1920, 1080);
+  ASSERT_TRUE(x.Ok());
+  PointerLog xPointer(x.Display());
+  ASSERT_TRUE(xPointer.Ok()) << xPointer.Output();
+  InstallTree tree;
+  ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(FreeTcpPort())));
+  const std::string simSocket = tree.Home() + "/board.sock";
+  ChildProcess sim({BOARD_SIM_BIN, simSocket});
+  ASSERT_NE(std::string::npos, sim.WaitFor("ready\n", 10000)) << sim.Output();
+  auto env = tree.Env();
+  env["DISPLAY"] = x.Display();
+  env["BOARD_SIM_SOCKET"] = simSocket;
+  env["BOARD_OUTPUT"] = "uinput";
+  env["BOARD_UINPUT_TWIN"] = tree.Home() + "/no-such-folder/uinput.record";
+  ChildProcess server({BOARD_SERVER_BIN}, env);
+  ASSERT_NE(std::string::npos, server.WaitFor("pointer output: xtest", 15000)) << server.Output();
+  EXPECT_EQ(1, server.Count("cannot open /dev/uinput")) << server.Output();
+  EXPECT_EQ(1, server.Count("modprobe uinput")) << server.Output();
+  ASSERT_NE(std::string::npos, sim.WaitFor("connected\n", 15000)) << server.Output();
+
+  ASSERT_TRUE(sim.SendLine("plug hid"));
+  ASSERT_NE(std::string::npos, server.WaitFor("OnSend:#Zyn@IsStart", 15000)) << server.Output();
+  const size_t mark = xPointer.Mark();
+  ASSERT_TRUE(sim.SendLine(etpd::SimLine(etpd::Report(etpd::kPen1, etpd::kTouch, 8000, 8000))));
+  ASSERT_TRUE(sim.SendLine(etpd::SimLine(etpd::Report(etpd::kPen1, etpd::kUp, 8000, 8000))));
+  EXPECT_GE(xPointer.WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << xPointer.Describe(mark)
+                                                                            << server.Output();
+  EXPECT_EQ(1, xPointer.Count(PointerEvent::kPress, 1, mark));
+  EXPECT_EQ(0, server.Count("uinput: created")) << server.Output();
 }
 
 }  // namespace
