@@ -31,13 +31,13 @@ std::string CMouseCtrlUinput::DeviceName(const std::string& boardName, uint16_t 
 }
 
 CMouseCtrlUinput::CMouseCtrlUinput(const std::string& styleName, const UinputIdentity& identity,
-                                   const monitors::Rect& extent, std::unique_ptr<IUinputSeam> seam)
-    : CMouseCtrlBase(styleName), m_pSeam(std::move(seam)), m_Extent(extent) {
+                                   ExtentSource extent, SeamFactory makeSeam)
+    : CMouseCtrlBase(styleName),
+      m_Identity(identity),
+      m_ExtentSource(std::move(extent)),
+      m_MakeSeam(std::move(makeSeam)) {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  m_bReady = Build(identity);
-  if (m_bReady)
-    zlog::Message("uinput: created \"%s\" %s, axes 0..%d x 0..%d", identity.name.c_str(),
-                  m_pSeam->DevNode().c_str(), m_Extent.width - 1, m_Extent.height - 1);
+  m_bReady = Build();
 }
 
 CMouseCtrlUinput::~CMouseCtrlUinput() {
@@ -53,12 +53,17 @@ bool CMouseCtrlUinput::Step(const char* what, int result) {
   return false;
 }
 
-bool CMouseCtrlUinput::Build(const UinputIdentity& identity) {
-  if (!m_pSeam) return Step("open", -ENODEV);
+bool CMouseCtrlUinput::Build() {
+  m_pSeam.reset();  // the old device goes first: never two for one board
+  m_nError = 0;
+  m_FailedStep.clear();
+  m_Extent = m_ExtentSource ? m_ExtentSource() : monitors::Rect();
   if (m_Extent.Empty()) return Step("layout", -EINVAL);
+  m_pSeam = m_MakeSeam ? m_MakeSeam() : nullptr;
+  if (!m_pSeam) return Step("open", -ENODEV);
   if (!Step("open", m_pSeam->Open())) return false;
-  m_pSeam->SetName(identity.name);
-  m_pSeam->SetIds(BUS_USB, identity.vendor, identity.product);
+  m_pSeam->SetName(m_Identity.name);
+  m_pSeam->SetIds(BUS_USB, m_Identity.vendor, m_Identity.product);
   // Over the desktop's pixels: libinput maps minimum..maximum onto the whole layout, so a
   // value is a pixel exactly.
   const UinputRange xRange{0, m_Extent.width - 1};
@@ -68,7 +73,22 @@ bool CMouseCtrlUinput::Build(const UinputIdentity& identity) {
     return false;
   for (unsigned code : kButtons)
     if (!Step("enable a button", m_pSeam->EnableCode(EV_KEY, code, nullptr))) return false;
-  return Step("create", m_pSeam->Create());
+  if (!Step("create", m_pSeam->Create())) return false;
+  zlog::Message("uinput: created \"%s\" %s, axes 0..%d x 0..%d", m_Identity.name.c_str(),
+                m_pSeam->DevNode().c_str(), m_Extent.width - 1, m_Extent.height - 1);
+  return true;
+}
+
+void CMouseCtrlUinput::FollowLayout() {
+  if (m_nHeld || !m_ExtentSource) return;
+  const monitors::Rect now = m_ExtentSource();
+  if (now.Empty() || now == m_Extent) return;
+  zlog::Message("uinput: the desktop is now %dx%d at %d,%d: making the pointer device again", now.width,
+                now.height, now.x, now.y);
+  m_bReady = Build();
+  if (!m_bReady)
+    zlog::Error("uinput: cannot make the pointer device again (%s: %s); the board moves no pointer",
+                m_FailedStep.c_str(), strerror(-m_nError));
 }
 
 bool CMouseCtrlUinput::IsReady() const {
@@ -93,6 +113,8 @@ void CMouseCtrlUinput::Frame(unsigned type, unsigned code, int value) {
 void CMouseCtrlUinput::Button(unsigned code, bool press) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   if (!m_bReady) return;
+  const unsigned bit = 1u << (code - BTN_MOUSE);
+  m_nHeld = press ? (m_nHeld | bit) : (m_nHeld & ~bit);
   Frame(EV_KEY, code, press ? 1 : 0);
   Frame(EV_SYN, SYN_REPORT, 0);
 }
@@ -104,6 +126,7 @@ void CMouseCtrlUinput::RightUp() { Button(BTN_RIGHT, false); }
 
 void CMouseCtrlUinput::MoveTo(int x, int y) {
   std::lock_guard<std::mutex> lock(m_Mutex);
+  FollowLayout();
   if (!m_bReady) return;
   // Points beyond the layout (extrapolated calibration) stop at its edge, as the X pointer does.
   Frame(EV_ABS, ABS_X, Clamp(x - m_Extent.x, 0, m_Extent.width - 1));

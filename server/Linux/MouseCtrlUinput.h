@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,10 +24,15 @@ struct UinputIdentity {
 
 class CMouseCtrlUinput : public CMouseCtrlBase {
  public:
-  // Creates the device at once. `extent` is the desktop's layout in pixels: the axes cover it
-  // and screen points are taken relative to its origin.
-  CMouseCtrlUinput(const std::string& styleName, const UinputIdentity& identity,
-                   const monitors::Rect& extent, std::unique_ptr<IUinputSeam> seam);
+  using ExtentSource = std::function<monitors::Rect()>;
+  using SeamFactory = std::function<std::unique_ptr<IUinputSeam>()>;
+
+  // Creates the device at once. The extent is the desktop's layout in pixels: the axes cover it
+  // and screen points are taken relative to its origin. A device's axes cannot change, so when
+  // the layout does (a monitor comes or goes), the device is made again at the next motion
+  // with no button held.
+  CMouseCtrlUinput(const std::string& styleName, const UinputIdentity& identity, ExtentSource extent,
+                   SeamFactory makeSeam);
   ~CMouseCtrlUinput() override;
 
   // The device exists.
@@ -47,14 +53,19 @@ class CMouseCtrlUinput : public CMouseCtrlBase {
   static std::string DeviceName(const std::string& boardName, uint16_t vendor, uint16_t product);
 
  private:
-  bool Build(const UinputIdentity& identity);
+  bool Build();
+  void FollowLayout();
   bool Step(const char* what, int result);
   void Frame(unsigned type, unsigned code, int value);
   void Button(unsigned code, bool press);
 
   mutable std::mutex m_Mutex;
+  const UinputIdentity m_Identity;
+  ExtentSource m_ExtentSource;
+  SeamFactory m_MakeSeam;
   std::unique_ptr<IUinputSeam> m_pSeam;
   monitors::Rect m_Extent;
+  unsigned m_nHeld = 0;  // buttons pressed through this device, one bit each
   bool m_bReady = false;
   int m_nError = 0;
   std::string m_FailedStep;

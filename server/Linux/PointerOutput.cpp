@@ -48,7 +48,7 @@ std::string UinputAdvice(int error) {
     case -ENODEV:
     case -ENXIO:
       return "the uinput kernel module is not loaded: run \"sudo modprobe uinput\" (the package "
-             "loads it at every boot through /etc/modules-load.d/board-driver.conf)";
+             "loads it at every boot through /usr/lib/modules-load.d/board-driver.conf)";
     case -EACCES:
     case -EPERM:
       return "this user may not write it: the package's udev rule gives it to the user of the active "
@@ -133,6 +133,14 @@ std::unique_ptr<CMouseCtrlBase> MakeXTest(const std::string& styleName) {
   return mouse;
 }
 
+// The layout of the monitor list the daemon follows; before any list, the screen's size.
+monitors::Rect DesktopLayout() {
+  const monitors::Rect layout = monitorarea::Layout();
+  if (!layout.Empty()) return layout;
+  const ScreenSize size = screen::QuerySize();
+  return {0, 0, size.width, size.height};
+}
+
 std::string BoardLabel(const std::string& styleName) {
   static const char kPrefix[] = "ZynBoardWork";
   std::string style = styleName.compare(0, strlen(kPrefix), kPrefix) == 0 ? styleName.substr(strlen(kPrefix)) : styleName;
@@ -147,12 +155,7 @@ std::unique_ptr<CMouseCtrlBase> MakeMouse(const Board& board) {
   identity.name = CMouseCtrlUinput::DeviceName(BoardLabel(board.styleName), board.vendor, board.product);
   identity.vendor = board.vendor;
   identity.product = board.product;
-  monitors::Rect extent = monitorarea::Layout();
-  if (extent.Empty()) {
-    const ScreenSize size = screen::QuerySize();
-    extent = {0, 0, size.width, size.height};
-  }
-  auto mouse = std::make_unique<CMouseCtrlUinput>(board.styleName, identity, extent, MakeUinputSeam());
+  auto mouse = std::make_unique<CMouseCtrlUinput>(board.styleName, identity, DesktopLayout, MakeUinputSeam);
   if (mouse->IsReady()) return mouse;
   std::string why = "uinput: cannot create the board's pointer device (" + mouse->FailedStep() + ": " +
                     strerror(-mouse->Error()) + ")";

@@ -106,11 +106,16 @@ TEST(UinputTwin, PassesOnWhatAReaderWouldSee) {
 
 struct Fixture {
   std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+  std::shared_ptr<monitors::Rect> layout;
   std::unique_ptr<CMouseCtrlUinput> mouse;
-  explicit Fixture(const monitors::Rect& extent, int openError = 0) {
+  explicit Fixture(const monitors::Rect& extent, int openError = 0)
+      : layout(std::make_shared<monitors::Rect>(extent)) {
     UinputIdentity id{CMouseCtrlUinput::DeviceName("ETPD board", 0x1314, 0x1001), 0x1314, 0x1001};
-    mouse = std::make_unique<CMouseCtrlUinput>("ZynBoardWorkTest", id, extent,
-                                               std::make_unique<CUinputTwin>(Into(lines), openError));
+    auto lines = this->lines;
+    auto layout = this->layout;
+    mouse = std::make_unique<CMouseCtrlUinput>(
+        "ZynBoardWorkTest", id, [layout] { return *layout; },
+        [lines, openError] { return std::make_unique<CUinputTwin>(Into(lines), openError); });
   }
 };
 
@@ -165,6 +170,24 @@ TEST(MouseCtrlUinput, LongPressGivesOneRightClick) {
   EXPECT_EQ(1, rightRelease);
   EXPECT_EQ(1, leftPress);
   EXPECT_EQ(1, leftRelease);  // the right click lifted it; the lift finds it up already
+}
+
+// A monitor comes: the axes must cover the new layout, so the device is made again, but never
+// under a held button (the desktop would see that button released by the device's removal).
+TEST(MouseCtrlUinput, NewLayoutMakesTheDeviceAgainWhenNoButtonIsHeld) {
+  Fixture f({0, 0, 1920, 1080});
+  f.mouse->MoveTo(100, 100);
+  f.mouse->LeftDown();
+  *f.layout = {0, 0, 3840, 1080};
+  f.lines->clear();
+  f.mouse->MoveTo(3000, 100);  // held: the old device, at its edge
+  f.mouse->LeftUp();
+  f.mouse->MoveTo(3000, 100);
+  EXPECT_EQ((Lines{"E 3 0 1919", "E 0 0 0", "E 1 272 0", "E 0 0 0", "destroy",
+                   "create name=\"ETPD board (1314:1001)\" bus=0003 vendor=1314 product=1001 abs=0:0..3839 "
+                   "abs=1:0..1079 key=272 key=273 key=274",
+                   "E 3 0 3000", "E 3 1 100", "E 0 0 0"}),
+            Events(*f.lines));
 }
 
 TEST(MouseCtrlUinput, WithoutUinputNothingIsWrittenAndTheReasonIsKept) {
