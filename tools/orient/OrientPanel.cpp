@@ -9,7 +9,6 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
-#include "ControlMessages.h"
 #include "Log.h"
 #include "ToolSupport.h"
 
@@ -284,7 +283,9 @@ wxString OrientPanel::ProgressText() const {
       return wxString::Format(TR("第 %d 个, 共 %d 个"), static_cast<int>(m_Clicks.size()) + 1,
                               static_cast<int>(m_CheckCentres.size()));
     case Phase::Failed:
-      return toolsupport::PointsNotSavedText(TR("校准"), m_SaveError);
+      // One line: the text band holds one line here.
+      return wxString::Format(TR("原因: %s (无法写入 Config/config.xml)"),
+                              m_SaveError > 0 ? wxString::FromUTF8(strerror(m_SaveError)) : TR("未知错误"));
     case Phase::Result:
       break;
   }
