@@ -91,18 +91,20 @@ class PenBoard : public ::testing::Test {
     ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
     app.reset(new UdpPeer(kWhiteboardPort));
     ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    xPointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(xPointer->Ok()) << x.Display() << ": " << xPointer->Output();
     // What the tests check is the pointer the board drives: the X server's, or the device that
     // board-server makes through (simulated) uinput.
-    if (uinput)
+    if (uinput) {
       pointer = PointerLog::FromUinputRecord(UinputRecordPath());
-    else
+      xPointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(xPointer->Ok()) << x.Display() << ": " << xPointer->Output();
+    } else {
       pointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    }
   }
 
   void TearDown() override {
-    if (!uinput) return;
+    if (!uinput || !xPointer) return;
     // One output only: nothing reached the X server through XTest as well.
     EXPECT_EQ(0u, xPointer->Events().size()) << "XTest moved the pointer too:\n" << xPointer->Describe();
     const UinputRecord record = Record();
@@ -224,7 +226,7 @@ class PenBoard : public ::testing::Test {
   int port = 0;
   std::unique_ptr<UdpPeer> app;
   std::unique_ptr<PointerLog> pointer;
-  std::unique_ptr<PointerLog> xPointer;  // the X server's events, whatever the output
+  std::unique_ptr<PointerLog> xPointer;  // over uinput: the X server's events, which must stay none
   std::unique_ptr<ChildProcess> sim;
   std::unique_ptr<ChildProcess> server;
 };
