@@ -1,5 +1,6 @@
 // board-sim's cameras: each open of a camera's node gets a twin of a UVC camera that shows the
-// scene board-sim describes for that camera (CSimLink keeps the scenes).
+// scene board-sim describes for that camera (CSimLink keeps the scenes), reached through the
+// video library's twin as the real cameras are reached through the library.
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <mutex>
 
 #include "CameraTwin.h"
+#include "LibV4L2Twin.h"
 #include "SimLink.h"
 #include "V4L2Io.h"
 
@@ -88,6 +90,15 @@ class CSimV4L2Io : public IV4L2Io {
   std::map<void*, std::shared_ptr<CCameraTwin>> m_Mapped;
 };
 
+// The library twin sits on the drivers: they are built before it and go after it.
+struct CSimDrivers {
+  CSimV4L2Io drivers;
+};
+class CSimLibraryIo : private CSimDrivers, public CLibV4L2Twin {
+ public:
+  CSimLibraryIo() : CLibV4L2Twin(drivers) {}
+};
+
 }  // namespace
 
-std::unique_ptr<IV4L2Io> MakeSimV4L2Io() { return std::make_unique<CSimV4L2Io>(); }
+std::unique_ptr<IV4L2Io> MakeSimV4L2Io() { return std::make_unique<CSimLibraryIo>(); }
