@@ -278,11 +278,12 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
   EXPECT_NEAR(bEnd.x, prevX, kTolerance);
 }
 
-// A camera that stops delivering frames is shut down (a finger on it is released); plugging it
-// again brings it back.
-TEST_F(CameraBoard, StalledCameraShutsDownAndAReplugBringsItBack) {
+// A camera that stops delivering frames: a finger on it is released, the whiteboard application
+// hears the board is gone, and when frames flow again (the stream reopened by itself, no replug)
+// it hears the board is back and a stroke draws.
+TEST_F(CameraBoard, AStalledCameraIsReportedGoneAndComesBackByItself) {
   Start();
-  size_t mark = pointer->Mark();
+  const size_t mark = pointer->Mark();
   const Pixel at = ScreenOfSpot(150, 120);
   Send("spot 150 120");
   ASSERT_GE(pointer->WaitFor([&](const PointerEvent& e) { return Near(e, at); }, 5000, mark), 0) << Diagnostics(mark);
@@ -290,15 +291,9 @@ TEST_F(CameraBoard, StalledCameraShutsDownAndAReplugBringsItBack) {
   Send("stall 1500");
   // Nothing stays pressed while the camera is silent.
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 4000, mark), 0) << Diagnostics(mark);
-  usleep(1500000);
-  // The camera is shut down for good: the spot, still shown, draws nothing.
-  mark = pointer->Mark();
-  usleep(1000000);
-  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 4000)) << Diagnostics();
   Send("dark");
-  Send("unplug");
-  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 10000)) << Diagnostics();
-  Plug();
+  EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 8000)) << Diagnostics();
   std::vector<std::pair<double, double>> path = {{100, 80}, {120, 90}, {140, 100}};
   ExpectStroke(path);
 }
