@@ -103,11 +103,13 @@ class CameraBoard : public ::testing::Test {
   }
 
   // board-sim and board-server, the camera board plugged in and announced, its start-up over.
-  void Start() {
+  // driver: how the camera's driver behaves (board-sim's "driver" line), empty for a plain one.
+  void Start(const std::string& driver = std::string()) {
     sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
     ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
     server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
     ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
+    if (!driver.empty()) Send(driver);
     Plug();
   }
 
@@ -190,6 +192,25 @@ TEST_F(CameraBoard, MovingSpotDrawsWhereTheCalibrationSays) {
   Start();
   std::vector<std::pair<double, double>> path;
   for (int i = 0; i < 8; ++i) path.push_back({70.0 + 17.5 * i, 60.0 + 9.25 * i});
+  ExpectStroke(path);
+}
+
+// Cameras as real ones behave draw the same strokes: one whose YUYV rows are padded and that
+// delivers every third frame short, and one that offers only MJPEG at this size, which the
+// server gets as RGB24 through the video library.
+TEST_F(CameraBoard, APaddedCameraThatDropsShortFramesDrawsWhereTheCalibrationSays) {
+  Start("driver yuyv pad 64 short 3");
+  std::vector<std::pair<double, double>> path;
+  for (int i = 0; i < 5; ++i) path.push_back({80.0 + 20 * i, 70.0 + 10 * i});
+  ExpectStroke(path);
+  EXPECT_NE(std::string::npos, server->WaitFor("short frames are counted", 2000)) << Diagnostics();
+}
+
+TEST_F(CameraBoard, AnMjpegOnlyCameraDrawsThroughTheLibrarysRgb24) {
+  Start("driver mjpeg");
+  EXPECT_NE(std::string::npos, server->WaitFor("frames come as RGB24", 2000)) << Diagnostics();
+  std::vector<std::pair<double, double>> path;
+  for (int i = 0; i < 5; ++i) path.push_back({80.0 + 20 * i, 70.0 + 10 * i});
   ExpectStroke(path);
 }
 

@@ -24,7 +24,12 @@ class CSimV4L2Io : public IV4L2Io {
   int Open(const char* path, int flags) override {
     std::shared_ptr<CCameraScene> scene = Scene(path);
     if (!scene) return errno = ENOENT, -1;
-    auto twin = std::make_shared<CCameraTwin>(path, scene);
+    const SimCameraDriver driver = scene->Driver();
+    CameraTwinFaults faults;
+    faults.noYuyv = driver.mjpegOnly;
+    faults.rowPadding = driver.rowPadding;
+    faults.shortEvery = driver.shortEvery;
+    auto twin = std::make_shared<CCameraTwin>(path, scene, faults);
     if (twin->Open(path, flags) < 0) return -1;
     std::lock_guard<std::mutex> lock(m_Mutex);
     const int fd = m_nNextFd++;
