@@ -84,7 +84,6 @@ bool CameraV4L2::Open(const char* path, int width, int height, int rate) {
   m_Frame.assign(static_cast<size_t>(width) * height * 4, 0);
   m_strPath = path;
   m_strNode = path;
-  m_bShortSaid = false;
   if (OpenDevice() && InitDevice() && StartCapturing()) {
     m_bStreaming = true;
     return true;
@@ -165,8 +164,10 @@ bool CameraV4L2::SetFormat() {
   if (TryFormat(V4L2_PIX_FMT_YUYV)) return true;
   if (errno != 0) return false;
   if (TryFormat(V4L2_PIX_FMT_RGB24)) {
-    zlog::Message("camera %s: no YUYV at %d x %d; frames come as RGB24", m_strPath.c_str(),
-                  m_nWidth, m_nHeight);
+    if (!m_bRgbSaid)
+      zlog::Message("camera %s: no YUYV at %d x %d; frames come as RGB24", m_strPath.c_str(),
+                    m_nWidth, m_nHeight);
+    m_bRgbSaid = true;
     return true;
   }
   if (errno != 0) return false;

@@ -97,7 +97,10 @@ class CameraV4L2 : public CCameraBase {
   Control m_Controls[kControls];
   int64_t m_nLostUs = 0;
   std::atomic<int64_t> m_nShortFrames{0};
-  bool m_bShortSaid = false;  // the first short frame of a stream is logged, the rest counted
+  // Said once per camera, however often the stream is reopened: the first short frame (the rest
+  // are counted) and the format the library converts to.
+  bool m_bShortSaid = false;
+  bool m_bRgbSaid = false;
   // Reopening says why it failed once, not on every try.
   bool m_bReopenFailed = false;
   bool m_bQuiet = false;

@@ -80,7 +80,7 @@ void CProcessImage::Recover() {
   if (!m_bOutage) BeginOutage();
   if (WaitForStop(m_Backoff.Next())) return;
   if (!m_pCamera->NodeExists()) {
-    if (!m_bSaidGone) zlog::Message("camera: its node is gone; no more reopening");
+    if (!m_bSaidGone) zlog::Message("camera: its node is gone; not reopened while it is missing");
     m_bSaidGone = true;
     return;
   }

@@ -49,8 +49,6 @@ class CProcessImage {
 
   // One turn of the loop: capture a frame and act on the frame counter. False without a frame.
   bool Step();
-  // After the stream was shut down: one wait of the back-off, then one try to reopen it.
-  void Recover();
   // Whether frames stopped and have not flowed again since (any thread).
   bool InOutage() const { return m_bOutage; }
   // What a frame past start-up goes through: spot finding, classification, blink decoding and
@@ -82,6 +80,8 @@ class CProcessImage {
   void MergeBackground();
   int MeanBrightness() const;
   void SetExposureStep(int step);
+  // After the stream was shut down: one wait of the back-off, then one try to reopen it.
+  void Recover();
   void BeginOutage();
   void EndOutage();
   // Waits up to `wait` for a stop request; true when one came.
