@@ -260,7 +260,7 @@ TEST(DeviceCam, AStalledCameraIsReopenedAndTheBoardReportedGoneThenBack) {
   testing::internal::CaptureStdout();
   SimCameraCommand stall;
   stall.type = SimCameraCommand::kStall;
-  stall.milliseconds = 2500;
+  stall.milliseconds = 3500;
   cam.scene->Apply(stall);
   EXPECT_EQ(cam.TouchEnded(3000), true) << "a held touch must end when the camera stops";
   EXPECT_EQ(app.WaitStates(1, 3000), std::vector<bool>{false});
@@ -269,8 +269,8 @@ TEST(DeviceCam, AStalledCameraIsReopenedAndTheBoardReportedGoneThenBack) {
   const std::string said = testing::internal::GetCapturedStdout();
   ASSERT_EQ(states, (std::vector<bool>{false, true}));
   EXPECT_FALSE(cam.dev.Processing()->InOutage());
-  // Opened again after 50 ms with the camera still stalled, then after 100 ms more once the
-  // reopened stream had gone a second without frames.
+  // Opened again 50 ms after the stall was seen, with the camera still stalled; after a second
+  // without frames closed, and opened again 100 ms later; and so on until frames come.
   EXPECT_GE(cam.twin.Requests(VIDIOC_STREAMON) - streamOns, 2);
   auto count = [&](const std::string& text) {
     int n = 0;
