@@ -46,7 +46,7 @@ class CameraV4L2 : public CCameraBase {
   // Frames dropped because they carried fewer bytes than a whole frame (any thread).
   int64_t ShortFrames() const { return m_nShortFrames; }
 
-  // Longest run without frames before the stream is shut down for good.
+  // Longest run without frames before the stream is shut down (Reopen brings it back).
   static constexpr int64_t kLostLimitUs = 1000000;
 
  private:

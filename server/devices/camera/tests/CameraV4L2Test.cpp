@@ -211,7 +211,8 @@ TEST(CameraV4L2, AControlTheCameraLacksIsReportedAndRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("3error setting"), std::string::npos);
 }
 
-// 91 attempts of 11 ms without a frame pass one second: the stream is shut down for good.
+// 91 attempts of 11 ms without a frame pass one second: the stream is shut down, and the camera
+// itself does not reopen it (the image processing does, at its own pace).
 TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
   Rig rig;
   ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
@@ -229,6 +230,12 @@ TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
   EXPECT_FALSE(rig.twin.IsOpen());
   EXPECT_FALSE(rig.camera.Capture(10000, 500));
   EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91) << "no attempt once stopped";
+  // Reopening takes the node, size and rate of the first opening.
+  ASSERT_TRUE(rig.camera.Reopen());
+  EXPECT_TRUE(rig.camera.IsStreaming());
+  EXPECT_TRUE(rig.twin.IsStreaming());
+  EXPECT_EQ(rig.twin.FramePeriod().count(), 1000000 / 90);
+  EXPECT_EQ(rig.camera.PixelFormat(), V4L2_PIX_FMT_YUYV);
 }
 
 TEST(CameraV4L2, ConvertsYuyvToRgb) {
