@@ -594,7 +594,11 @@ TEST_P(EtBoardWithTheSectionsRecord, ReachesTheWholeScreen) {
         << "raw " << t.x << "," << t.y << " expected at " << want << "\n" << Diagnostics(mark);
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
   }
-  EXPECT_NE(std::string::npos, server->Output().find("belong to another board")) << Diagnostics();
+  // The shipped record names no style and lies outside the ET range; the ETPD run's record names
+  // the ETPD style: either way the log says why it is not used.
+  EXPECT_NE(std::string::npos, server->Output().find(GetParam() ? "this board is style 0: not used"
+                                                                : "lies outside this board's range"))
+      << Diagnostics();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndEtpdRun, EtBoardWithTheSectionsRecord, ::testing::Bool());
