@@ -44,7 +44,10 @@ bool CZynBoardNotifyBase::Start() {
 void CZynBoardNotifyBase::Stop() {
   std::lock_guard<std::mutex> lock(m_ThreadMutex);
   m_bStop = true;
-  if (m_Thread.joinable()) m_Thread.join();
+  if (m_Thread.joinable()) {
+    WakeEntry();
+    m_Thread.join();
+  }
 }
 
 void CZynBoardNotifyBase::Scan(const std::string&) {}

@@ -1,6 +1,7 @@
 // One board as the work thread sees it: open, configure, identify, read reports, write commands.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,12 @@ class CDeviceBase {
   const std::string& Path() const { return m_strPath; }
   int Style() const { return m_nStyle; }
   int ReadTimeout() const { return m_nReadTimeout; }
+  // How long a read waits for the board: the read time-out at first; the work loop lengthens it,
+  // or lifts the limit (negative), when nothing is due until the board speaks. WakeReader ends a
+  // waiting read (and the next one, if none waits) at once; any thread.
+  void SetReadWait(int ms) { m_nReadWait = ms; }
+  int ReadWait() const { return m_nReadWait; }
+  virtual void WakeReader() {}
 
  protected:
   bool m_bHadHand = false;  // "Is_Had_Hand"
@@ -53,6 +60,7 @@ class CDeviceBase {
   std::string m_strPath;
   int32_t m_nStyle;
   int32_t m_nReadTimeout = 500;
+  std::atomic<int> m_nReadWait{500};
 
  private:
   // One accepted reply: applies both identification tables. False when a byte is not in them.

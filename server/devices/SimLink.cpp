@@ -161,14 +161,33 @@ void CSimLink::HandleClosed() {
   m_Cond.notify_all();
 }
 
-int CSimLink::WaitEvent(int timeoutMs, SimFields* event) {
+int CSimLink::WaitEvent(int timeoutMs, SimFields* event, bool untilWoken) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [this] { return !m_Events.empty() || m_bClosed; });
-  if (m_Events.empty()) return m_bClosed ? -1 : 0;
+  auto ready = [&] { return !m_Events.empty() || m_bEventWake || (m_bClosed && !untilWoken); };
+  if (timeoutMs < 0)
+    m_Cond.wait(lock, ready);
+  else
+    m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  const bool woken = m_bEventWake;
+  m_bEventWake = false;
+  if (m_Events.empty()) return m_bClosed && !woken ? -1 : 0;
   *event = std::move(m_Events.front());
   m_Events.pop_front();
   return 1;
+}
+
+void CSimLink::WakeEvents() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_bEventWake = true;
+  m_Cond.notify_all();
+}
+
+void CSimLink::WakeHid(int dev) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  auto it = m_Boards.find(dev);
+  if (it == m_Boards.end()) return;
+  it->second.woken = true;
+  m_Cond.notify_all();
 }
 
 std::vector<SimFields> CSimLink::Present(const std::string& subsystem) {
@@ -205,10 +224,14 @@ int CSimLink::ReadHid(int dev, uint8_t* buffer, size_t length, int timeoutMs) {
     auto it = m_Boards.find(dev);
     return it == m_Boards.end() || !it->second.present;
   };
-  m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [&] { return gone() || !m_Boards[dev].reports.empty(); });
+  auto ready = [&] { return gone() || m_Boards[dev].woken || !m_Boards[dev].reports.empty(); };
+  if (timeoutMs < 0)
+    m_Cond.wait(lock, ready);
+  else
+    m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   if (gone()) return -1;
   Board& board = m_Boards[dev];
+  board.woken = false;
   if (board.reports.empty()) return 0;
   std::vector<uint8_t> report = std::move(board.reports.front());
   board.reports.pop_front();
