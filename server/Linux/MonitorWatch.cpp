@@ -19,7 +19,7 @@ class CMonitorWatch::CInput : public wxEventLoopSourceHandler {
   CMonitorWatch* m_pWatch;
 };
 
-CMonitorWatch::CMonitorWatch() { m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Relist(); }); }
+CMonitorWatch::CMonitorWatch() { m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Recheck(); }); }
 
 CMonitorWatch::~CMonitorWatch() { Stop(); }
 
@@ -59,8 +59,27 @@ void CMonitorWatch::Stop() {
   m_pDisplay = nullptr;
 }
 
+std::vector<long> CMonitorWatch::Layout() {
+  std::vector<long> layout;
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(m_pDisplay, DefaultRootWindow(m_pDisplay), True, &count);
+  for (int i = 0; info && i < count; ++i) {
+    const XRRMonitorInfo& m = info[i];
+    layout.insert(layout.end(), {static_cast<long>(m.name), m.primary, m.x, m.y, m.width, m.height});
+  }
+  if (info) XRRFreeMonitors(info);
+  return layout;
+}
+
+void CMonitorWatch::Recheck() {
+  if (!m_pDisplay) return;
+  std::vector<long> layout = Layout();
+  if (layout != m_Layout) Relist();
+}
+
 void CMonitorWatch::Relist() {
   if (!m_pDisplay) return;
+  m_Layout = Layout();
   std::vector<monitors::Monitor> list;
   monitors::Rect whole;
   if (monitors::List(m_pDisplay, list, whole)) monitorarea::SetMonitors(list, whole);

@@ -17,9 +17,10 @@ class wxEventLoopSource;
 
 class CMonitorWatch {
  public:
-  // The slow re-read for the changes that have no event (measured on Xvfb: none for
-  // "xrandr --setmonitor"/"--delmonitor", one for every screen size change).
-  static constexpr int kListEveryMs = 5000;
+  // The slow look for the changes that have no event (measured on Xvfb: none for
+  // "xrandr --setmonitor"/"--delmonitor", one for every screen size change). One request each
+  // time; the list is read again only when the answer differs.
+  static constexpr int kListEveryMs = 10000;
 
   CMonitorWatch();
   ~CMonitorWatch();
@@ -40,9 +41,14 @@ class CMonitorWatch {
   class CInput;
   // The X connection has input: takes the events, lists again after a RandR one.
   void TakeEvents();
+  // The slow look: lists again when the monitors differ from the last listing.
+  void Recheck();
+  // The monitors as the X server has them now, as plain numbers to compare.
+  std::vector<long> Layout();
 
   Display* m_pDisplay = nullptr;
   int m_EventBase = 0;
+  std::vector<long> m_Layout;
   wxTimer m_Timer;
   std::unique_ptr<CInput> m_pInput;
   wxEventLoopSource* m_pSource = nullptr;

@@ -1,5 +1,7 @@
 #include "ZynBoardNotifyBase.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <memory>
 
@@ -33,7 +35,10 @@ bool CZynBoardNotifyBase::Start() {
   if (!BeforeStart()) return false;
   m_bStop = false;
   try {
-    m_Thread = std::thread([this] { Entry(); });
+    m_Thread = std::thread([this] {
+      pthread_setname_np(pthread_self(), "board-arrival");
+      Entry();
+    });
   } catch (const std::system_error& e) {
     zlog::Error("cannot start the device monitor: %s", e.what());
     return false;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <iostream>
 #include <poll.h>
+#include <pthread.h>
 
 #include "ConfigXML.h"
 #include "DeviceBase.h"
@@ -277,6 +278,7 @@ bool CZynBoardApp::StartLink() {
 
 void CZynBoardApp::WatchLink(std::weak_ptr<CZynBoardIPCSock> weak, int fd,
                              std::shared_ptr<CWakeSignal> stop) {
+  pthread_setname_np(pthread_self(), "board-link");
   // Shared with the queued call, which may run after this thread has ended.
   auto handled = std::make_shared<CWakeSignal>();
   // Without eventfds the waits fall back to a bound, so that a stop is still seen.

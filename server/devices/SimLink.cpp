@@ -1,6 +1,7 @@
 #include "SimLink.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ CSimLink::~CSimLink() {
 }
 
 void CSimLink::ReaderLoop() {
+  pthread_setname_np(pthread_self(), "board-simlink");
   std::string buffer;
   char chunk[4096];
   for (;;) {

@@ -1,5 +1,7 @@
 #include "ZynBoardWorkBase.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -103,6 +105,8 @@ void CZynBoardWorkBase::StopAndJoin() {
 }
 
 void CZynBoardWorkBase::Entry() {
+  // Named for the per-thread counters (top -H, the idle benchmark).
+  pthread_setname_np(pthread_self(), "board-work");
   int timeout = m_pDev ? m_pDev->ReadTimeout() : 500;
   m_nLossLimit = timeout > 0 ? 2000 / timeout - 1 : 3;
   if (SendsStartCommand()) SendStart();
