@@ -49,6 +49,9 @@ class CDeviceBase {
   void SetReadWait(int ms) { m_nReadWait = ms; }
   int ReadWait() const { return m_nReadWait; }
   virtual void WakeReader() {}
+  // The catalogue's range of the board (x minimum, y minimum, x maximum, y maximum); false when
+  // its entry gives none.
+  bool CatalogRange(double out[4]) const;
 
  protected:
   bool m_bHadHand = false;  // "Is_Had_Hand"
@@ -61,6 +64,8 @@ class CDeviceBase {
   int32_t m_nStyle;
   int32_t m_nReadTimeout = 500;
   std::atomic<int> m_nReadWait{500};
+  bool m_bHasRange = false;
+  double m_Range[4] = {0, 0, 0, 0};
 
  private:
   // One accepted reply: applies both identification tables. False when a byte is not in them.
