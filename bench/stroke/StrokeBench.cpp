@@ -196,6 +196,7 @@ class CStrokeRig {
 struct StrokeFigures {
   bool ok = false;
   double tail = 0, worst = 0, mean = 0;
+  double penWorst = 0, penMean = 0;  // the jittered reports themselves against the true path
 };
 
 StrokeFigures DrawStroke(CStrokeRig& rig, CPointerTrace& trace, const Mapping& map, const std::string& shape,
@@ -205,13 +206,18 @@ StrokeFigures DrawStroke(CStrokeRig& rig, CPointerTrace& trace, const Mapping& m
   strokepaths::CJitter jitter(seed);
   std::vector<Pt> raw;
   Pt lastPx{0, 0};
+  StrokeFigures f;
   for (const Pt& p : pen) {
-    lastPx = {p.x + jitter.Next(jitterPx), p.y + jitter.Next(jitterPx)};
-    raw.push_back({map.RawX(lastPx.x), map.RawY(lastPx.y)});
+    // Whole raw units, as the reports carry them; the pen's pixel is what that unit maps to.
+    const Pt r{std::round(map.RawX(p.x + jitter.Next(jitterPx))), std::round(map.RawY(p.y + jitter.Next(jitterPx)))};
+    raw.push_back(r);
+    lastPx = {map.ax + map.bx * r.x, map.ay + map.by * r.y};
+    const double d = strokepaths::DistanceTo(line, lastPx);
+    f.penWorst = std::max(f.penWorst, d);
+    f.penMean += d / pen.size();
   }
   trace.Clear();
   rig.Play(raw);
-  StrokeFigures f;
   if (!rig.Lift(raw.back())) return f;
   bool down = false;
   double sum = 0;
@@ -322,8 +328,8 @@ int main(int argc, char** argv) {
     }
     printf("Strokes through each family and board-server into XTest; jitter %.1f px RMS per axis put in;\n"
            "2 m board on 1920 px, %d reports/s, slow 0.25 m/s, fast 1 m/s.\n\n", jitterPx, kRateHz);
-    printf("| Family | Stroke | Speed | Tail loss at lift (px) | Worst deviation (px) | Mean deviation (px) |\n"
-           "|---|---|---|---|---|---|\n");
+    printf("| Family | Stroke | Speed | Tail loss at lift (px) | Worst deviation (px) | Mean deviation (px) |"
+           " Reports' own worst / mean (px) |\n|---|---|---|---|---|---|---|\n");
     fflush(stdout);
     std::vector<std::string> rest;
     bool ok = true;
@@ -353,19 +359,21 @@ int main(int argc, char** argv) {
           for (double speed : {250.0, 1000.0}) {
             const StrokeFigures f = DrawStroke(rig, trace, map, shape, speed, jitterPx, seed++);
             if (!f.ok) {
-              printf("| %s | %s | %s | no release seen | | |\n", style.name, shape, speed < 500 ? "slow" : "fast");
+              printf("| %s | %s | %s | no release seen | | | |\n", style.name, shape, speed < 500 ? "slow" : "fast");
               ok = false;
               continue;
             }
-            printf("| %s | %s | %s | %.1f | %.1f | %.1f |\n", style.name, shape, speed < 500 ? "slow" : "fast",
-                   f.tail, f.worst, f.mean);
+            printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f / %.1f |\n", style.name, shape,
+                   speed < 500 ? "slow" : "fast", f.tail, f.worst, f.mean, f.penWorst, f.penMean);
             fflush(stdout);
           }
         }
         double in = 0, out = 0;
         char line[200];
-        if (Rest(rig, trace, map, jitterPx, in, out))
-          snprintf(line, sizeof line, "| %s | %.2f | %.2f | %.1fx |", style.name, in, out, out > 0 ? in / out : 0.0);
+        if (Rest(rig, trace, map, jitterPx, in, out) && out < 0.01)
+          snprintf(line, sizeof line, "| %s | %.2f | %.2f (the pointer stood still) | all |", style.name, in, out);
+        else if (out > 0)
+          snprintf(line, sizeof line, "| %s | %.2f | %.2f | %.1fx |", style.name, in, out, in / out);
         else
           snprintf(line, sizeof line, "| %s | held touch not measured | | |", style.name);
         rest.push_back(line);

@@ -129,7 +129,8 @@ void CSimLink::HandleEvent(SimFields fields) {
     }
   }
   m_Events.push_back(std::move(fields));
-  m_Cond.notify_all();
+  m_EventCond.notify_all();
+  m_ReportCond.notify_all();  // a removed board ends its reads
 }
 
 void CSimLink::HandleInput(const std::vector<std::string>& words) {
@@ -141,7 +142,7 @@ void CSimLink::HandleInput(const std::vector<std::string>& words) {
   // A reader that stopped reading must not let the queue grow without bound.
   if (it->second.reports.size() >= 1024) it->second.reports.pop_front();
   it->second.reports.push_back(std::move(bytes));
-  m_Cond.notify_all();
+  m_ReportCond.notify_all();
 }
 
 // The simulator went away: for the server every board is unplugged.
@@ -160,16 +161,17 @@ void CSimLink::HandleClosed() {
     it->second.present = false;
     it = it->second.open ? std::next(it) : m_Boards.erase(it);
   }
-  m_Cond.notify_all();
+  m_EventCond.notify_all();
+  m_ReportCond.notify_all();
 }
 
 int CSimLink::WaitEvent(int timeoutMs, SimFields* event, bool untilWoken) {
   std::unique_lock<std::mutex> lock(m_Mutex);
   auto ready = [&] { return !m_Events.empty() || m_bEventWake || (m_bClosed && !untilWoken); };
   if (timeoutMs < 0)
-    m_Cond.wait(lock, ready);
+    m_EventCond.wait(lock, ready);
   else
-    m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    m_EventCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   const bool woken = m_bEventWake;
   m_bEventWake = false;
   if (m_Events.empty()) return m_bClosed && !woken ? -1 : 0;
@@ -181,7 +183,7 @@ int CSimLink::WaitEvent(int timeoutMs, SimFields* event, bool untilWoken) {
 void CSimLink::WakeEvents() {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_bEventWake = true;
-  m_Cond.notify_all();
+  m_EventCond.notify_all();
 }
 
 void CSimLink::WakeHid(int dev) {
@@ -189,7 +191,7 @@ void CSimLink::WakeHid(int dev) {
   auto it = m_Boards.find(dev);
   if (it == m_Boards.end()) return;
   it->second.woken = true;
-  m_Cond.notify_all();
+  m_ReportCond.notify_all();
 }
 
 std::vector<SimFields> CSimLink::Present(const std::string& subsystem) {
@@ -228,9 +230,9 @@ int CSimLink::ReadHid(int dev, uint8_t* buffer, size_t length, int timeoutMs) {
   };
   auto ready = [&] { return gone() || m_Boards[dev].woken || !m_Boards[dev].reports.empty(); };
   if (timeoutMs < 0)
-    m_Cond.wait(lock, ready);
+    m_ReportCond.wait(lock, ready);
   else
-    m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    m_ReportCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   if (gone()) return -1;
   Board& board = m_Boards[dev];
   board.woken = false;

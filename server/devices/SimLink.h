@@ -71,7 +71,9 @@ class CSimLink {
   int m_nFd;
   std::mutex m_SendMutex;
   std::mutex m_Mutex;
-  std::condition_variable m_Cond;
+  // Apart, so that a report wakes only the reader of its board, not the arrival monitor.
+  std::condition_variable m_EventCond;
+  std::condition_variable m_ReportCond;
   bool m_bClosed = false;
   bool m_bEventWake = false;
   std::deque<SimFields> m_Events;
