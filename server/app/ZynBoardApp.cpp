@@ -28,6 +28,9 @@
 #include "ToolSupport.h"
 #include "MonitorWatch.h"
 #include "WakeSignal.h"
+#include "ScreenSize.h"
+#include "ToolkitMonitorWatch.h"
+#include "ToolkitMonitors.h"
 
 namespace {
 
@@ -112,11 +115,7 @@ bool CZynBoardApp::OnInit() {
   SetBoardApp(this);
   if (!InitLog()) return false;
   // The monitor the board is on, followed as monitors come, go and move; before any board.
-  // Listed once here; followed only while a board works (FollowMonitors), so that an idle daemon
-  // has no X connection to wake it.
-  m_pMonitorWatch = std::make_unique<CMonitorWatch>();
-  m_pMonitorWatch->Start();
-  m_pMonitorWatch->Stop();
+  StartMonitorWatch();
   if (!StartIPCServer() || !StartDeviceMonitor()) return false;
 
   wxApp::SetSignalHandler(SIGTERM, OnTerminateSignal);
@@ -140,6 +139,7 @@ int CZynBoardApp::OnExit() {
   DisconnectDual();
   m_pNotify.reset();
   m_pMonitorWatch.reset();
+  m_pToolkitMonitors.reset();
   SetBoardApp(nullptr);
   return 0;
 }
@@ -158,6 +158,24 @@ bool CZynBoardApp::InitLog() {
     zlog::EnableMask(mask);
   }
   return true;
+}
+
+void CZynBoardApp::StartMonitorWatch() {
+  if (!monitors::ToolkitListInUse()) {
+    // Listed once here; followed only while a board works (FollowMonitors), so that an idle
+    // daemon has no X connection to wake it.
+    m_pMonitorWatch = std::make_unique<CMonitorWatch>();
+    m_pMonitorWatch->Start();
+    m_pMonitorWatch->Stop();
+    return;
+  }
+  // No RandR on Wayland: the toolkit's list, which also sizes the screen.
+  m_pToolkitMonitors = std::make_unique<CToolkitMonitorWatch>();
+  m_pToolkitMonitors->Start();
+  screen::SetSizeSource([] {
+    const monitorarea::Rect layout = monitorarea::Layout();
+    return ScreenSize{layout.width, layout.height};
+  });
 }
 
 bool CZynBoardApp::StartIPCServer() {

@@ -17,6 +17,7 @@
 
 class CMonitorWatch;
 class CWakeSignal;
+class CToolkitMonitorWatch;
 
 class wxLocale;
 class CZynBoardDriverIPC;
@@ -66,6 +67,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
  private:
   bool InitLog();
+  void StartMonitorWatch();
   bool StartIPCServer();
   bool StartDeviceMonitor();
   bool StartLink();
@@ -92,6 +94,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   std::unique_ptr<CZynBoardDriverIPC> m_pIPCServer;
   std::unique_ptr<CZynBoardNotifyLinux> m_pNotify;
   std::unique_ptr<CMonitorWatch> m_pMonitorWatch;
+  std::unique_ptr<CToolkitMonitorWatch> m_pToolkitMonitors;
 
   // Guards the three pointers below; held only to copy or swap them, never across a call.
   std::mutex m_Members;
