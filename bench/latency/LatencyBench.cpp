@@ -364,7 +364,7 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
     return false;
   }
   usleep(500000);
-  const BenchStyle& style = kStyles[1];  // ETPD over HID
+  const BenchStyle& style = benchstyles::kStyles[1];  // ETPD over HID
   UinputRecordClock clock(record);
   Samples viaServer, viaDirect;
   auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
