@@ -3,7 +3,8 @@
 // private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT); the CPU time board-server spends per
 // report; and what the daemon costs while idle, without a board and with a silent one.
 //
-// Usage: latency-bench [REPORTS [RATE_HZ]]     (defaults 2000 reports per style at 200 Hz)
+// Usage: latency-bench [REPORTS [RATE_HZ [STYLES]]]   (defaults 2000 reports per style at 200 Hz;
+//        STYLES: comma-separated names, e.g. ETPD,UI,IR; default all)
 //
 // Shared machines swing fivefold in CPU speed from one run to the next, so each style runs in
 // blocks that alternate with blocks of direct-inject, and the line shows both and their ratios.
@@ -43,6 +44,7 @@
 #include "IrFrameReports.h"
 #include "PenReports.h"
 #include "SimBoardPeer.h"
+#include "BenchStyles.h"
 #include "TouchReport.h"
 
 namespace {
@@ -236,62 +238,6 @@ double Percentile(std::vector<double> v, double q) {
   return v[std::min(v.size(), std::max<size_t>(i, 1)) - 1];
 }
 
-// One pen board style: how the board is plugged and what its reports look like.
-struct BenchStyle {
-  const char* name;
-  const char* section;
-  const char* kind;      // "hid" or "serial"
-  uint16_t vendorId;     // 0: SimBoardPeer's default ETPD board of that kind
-  uint16_t productId;
-  bool raw;              // whole HID input reports (UI) instead of payloads
-  double rawMax;         // the style's raw range 0..rawMax (ETPD: 1..16384)
-  // The report for a raw position, as a contact (touch) or a lift.
-  std::function<std::vector<uint8_t>(double x, double y, bool touch)> report;
-  int irModel = 0;  // an IR frame of this model: its handshake's reply rules (ir-model-NN.sim)
-};
-
-std::vector<uint8_t> UiReport(double x, double y, bool touch) {
-  int a = 0, b = 0;
-  penreport::UiValues(x, y, a, b);
-  return penreport::Ui(touch ? penreport::kUiTouch : penreport::kUiLift, a, b, 100);
-}
-
-// The two-point touch frames: one finger, point 2 lifted.
-template <uint8_t kId>
-std::vector<uint8_t> TouchReport(double x, double y, bool touch) {
-  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  return touchreport::Frame(kId, touch ? touchreport::Touch(ix, iy) : touchreport::Lift(ix, iy));
-}
-
-const BenchStyle kStyles[] = {
-    {"ETPD", "ZynBoardWorkETPD", "serial", 0, 0, false, 16384,
-     [](double x, double y, bool touch) {
-       return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
-     }},
-    // The same board over HID: what the simulated HID road itself costs, beside the UI board.
-    {"ETPD", "ZynBoardWorkETPD", "hid", 0, 0, false, 16384,
-     [](double x, double y, bool touch) {
-       return etpd::Report(etpd::kPen1, touch ? etpd::kTouch : etpd::kUp, static_cast<int>(x), static_cast<int>(y));
-     }},
-    {"PS", "ZynBoardWorkPS", "serial", 0x10C4, 0x2002, false, 4095,
-     [](double x, double y, bool touch) {
-       return penreport::Ps(0xEE, touch ? penreport::kContact : penreport::kLift, static_cast<int>(x), static_cast<int>(y));
-     }},
-    {"PSD", "ZynBoardWorkPSD", "serial", 0x10C4, 0x2004, false, 4095,
-     [](double x, double y, bool touch) {
-       return penreport::Ps(penreport::kPsdPen1, touch ? penreport::kContact : penreport::kLift,
-                            static_cast<int>(x), static_cast<int>(y));
-     }},
-    {"UI", "ZynBoardWorkUI", "hid", 0x1314, 0x200D, true, 13435, UiReport},
-    {"IR", "ZynBoardWorkIR", "hid", 0x1314, 0x2007, false, 32767,
-     [](double x, double y, bool touch) {
-       return touch ? irframe::At(irframe::kTouch, static_cast<int>(x), static_cast<int>(y)) : irframe::Lift();
-     },
-     20},
-    {"IRX", "ZynBoardWorkIRX", "hid", 0x1314, 0x200A, true, 32767, TouchReport<touchreport::kIrxId>},
-    {"DVT", "ZynBoardWorkDVT", "hid", 0x1314, 0x2011, true, 32767, TouchReport<touchreport::kDvtId>},
-};
-
 // The k-th report of a stroke: a zig-zag that drifts down the board, so every report moves the
 // pointer (also through smoothing), in steps the UI board's jump filter believes.
 std::vector<uint8_t> ReportAt(const BenchStyle& style, int k, bool touch) {
@@ -418,7 +364,7 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
     return false;
   }
   usleep(500000);
-  const BenchStyle& style = kStyles[1];  // ETPD over HID
+  const BenchStyle& style = benchstyles::kStyles[1];  // ETPD over HID
   UinputRecordClock clock(record);
   Samples viaServer, viaDirect;
   auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
@@ -442,6 +388,7 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
 int main(int argc, char** argv) {
   const int count = argc > 1 ? atoi(argv[1]) : 2000;
   const int rate = argc > 2 ? atoi(argv[2]) : 200;
+  const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : "";
   if (count < kBlocks * 10 || rate < 1) {
     fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ]]   (REPORTS at least %d)\n", kBlocks * 10);
     return 2;
@@ -466,7 +413,7 @@ int main(int argc, char** argv) {
       CConfigXML cfg;
       if (!cfg.Open((dir + "/Config/config.xml").c_str())) break;
       cfg.SetInt("Global", "port", "num", FreePort());
-      for (const BenchStyle& s : kStyles) {
+      for (const BenchStyle& s : benchstyles::kStyles) {
         cfg.SetInt(s.section, "Constants", "LIMIT_COUNT", 0);
         cfg.SetInt(s.section, "Constants", "LIMIT_MOVE", 0);
       }
@@ -508,14 +455,15 @@ int main(int argc, char** argv) {
       const int64_t t = Now();
       return write(master, r.data(), r.size()) == static_cast<ssize_t>(r.size()) ? t : -1;
     };
-    const BenchStyle& etpd = kStyles[0];
+    const BenchStyle& etpd = benchstyles::kStyles[0];
     auto directReport = [&](int k, bool touch) { return ReportAt(etpd, k, touch); };
 
     printf("latency from the board's write to the X server's motion event, %d reports per style at %d Hz,\n"
            "in %d blocks alternating with direct-inject\n", count, rate, kBlocks);
     bool ok = true;
     int arrivals = 0;
-    for (const BenchStyle& style : kStyles) {
+    for (const BenchStyle& style : benchstyles::kStyles) {
+      if (!only.empty() && only.find("," + std::string(style.name) + ",") == std::string::npos) continue;
       board.ForgetRules();
       if (style.irModel)
         for (const std::string& rule : irframe::ModelRules(BENCH_DATA_DIR, style.irModel)) board.AddRule(rule);

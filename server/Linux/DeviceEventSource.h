@@ -29,9 +29,11 @@ class IDeviceEventSource {
   // The devices of a subsystem present now, in the order the system lists them (no action).
   virtual std::vector<DeviceEvent> Enumerate(const std::string& subsystem) = 0;
   virtual bool StartMonitor() = 0;
-  // Waits about one second for the next event: 1 with an event, 0 with none, -1 when the wait
-  // failed (error says why).
+  // Waits, with no time limit, for the next event or a Wake: 1 with an event, 0 with none (woken,
+  // or the source had nothing after all), -1 when the wait failed (error says why).
   virtual int NextEvent(DeviceEvent* event, std::string* error) = 0;
+  // Makes a waiting NextEvent (or the next one) return at once. Any thread.
+  virtual void Wake() = 0;
   virtual void StopMonitor() = 0;
 };
 

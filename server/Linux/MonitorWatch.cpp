@@ -2,15 +2,24 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 
 #include "Log.h"
 #include "MonitorList.h"
 
-namespace {
-constexpr int kPollMs = 500;
-// Every this many polls the list is read even without a notification.
-constexpr int kListEvery = 4;
-}  // namespace
+class CMonitorWatch::CInput : public wxEventLoopSourceHandler {
+ public:
+  explicit CInput(CMonitorWatch* watch) : m_pWatch(watch) {}
+  void OnReadWaiting() override { m_pWatch->TakeEvents(); }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override { m_pWatch->TakeEvents(); }
+
+ private:
+  CMonitorWatch* m_pWatch;
+};
+
+CMonitorWatch::CMonitorWatch() { m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Recheck(); }); }
 
 CMonitorWatch::~CMonitorWatch() { Stop(); }
 
@@ -32,26 +41,55 @@ bool CMonitorWatch::Start() {
   XRRSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay),
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   Relist();
-  m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
-  m_Timer.Start(kPollMs);
+  // Events already read into Xlib's queue would not make the descriptor readable again.
+  TakeEvents();
+  m_pInput = std::make_unique<CInput>(this);
+  m_pSource = wxEventLoopBase::AddSourceForFD(ConnectionNumber(m_pDisplay), m_pInput.get(),
+                                              wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION);
+  m_Timer.Start(kListEveryMs);
   return true;
 }
 
 void CMonitorWatch::Stop() {
   m_Timer.Stop();
+  delete m_pSource;
+  m_pSource = nullptr;
+  m_pInput.reset();
   if (m_pDisplay) XCloseDisplay(m_pDisplay);
   m_pDisplay = nullptr;
 }
 
+std::vector<long> CMonitorWatch::Layout() {
+  std::vector<long> layout;
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(m_pDisplay, DefaultRootWindow(m_pDisplay), True, &count);
+  for (int i = 0; info && i < count; ++i) {
+    const XRRMonitorInfo& m = info[i];
+    layout.insert(layout.end(), {static_cast<long>(m.name), m.primary, m.x, m.y, m.width, m.height});
+  }
+  if (info) XRRFreeMonitors(info);
+  return layout;
+}
+
+void CMonitorWatch::Recheck() {
+  if (!m_pDisplay) return;
+  std::vector<long> layout = Layout();
+  if (layout != m_Layout) Relist();
+}
+
 void CMonitorWatch::Relist() {
+  if (!m_pDisplay) return;
+  m_Layout = Layout();
   std::vector<monitors::Monitor> list;
   monitors::Rect whole;
   if (monitors::List(m_pDisplay, list, whole)) monitorarea::SetMonitors(list, whole);
 }
 
-void CMonitorWatch::Poll() {
+void CMonitorWatch::TakeEvents() {
   if (!m_pDisplay) return;
-  bool changed = ++m_Ticks % kListEvery == 0;
+  bool changed = false;
+  // XPending reads what the socket holds; a lost server ends the process (the display's I/O
+  // error handler), as for every other connection of the daemon.
   while (XPending(m_pDisplay) > 0) {
     XEvent event;
     XNextEvent(m_pDisplay, &event);

@@ -1,7 +1,4 @@
 // Device events from board-sim, over the link the simulated device I/O shares.
-#include <chrono>
-#include <thread>
-
 #include "DeviceEventSource.h"
 #include "Log.h"
 #include "SimLink.h"
@@ -50,21 +47,25 @@ class CSimEventSource : public IDeviceEventSource {
       return -1;
     }
     SimFields fields;
-    int got = m_pLink->WaitEvent(1000, &fields);
+    // Once the simulator is gone no event can come: only a Wake ends the wait.
+    int got = m_pLink->WaitEvent(-1, &fields, m_bReportedClosed);
     if (got > 0) {
       *event = FromFields(fields);
       return 1;
     }
     if (got < 0) {
       // The simulator is gone and its boards with it: no more events will come.
-      if (!m_bReportedClosed) zlog::Error("board-sim closed the connection");
+      zlog::Error("board-sim closed the connection");
       m_bReportedClosed = true;
-      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     return 0;
   }
 
   void StopMonitor() override {}
+
+  void Wake() override {
+    if (m_pLink) m_pLink->WakeEvents();
+  }
 
  private:
   CSimLink* m_pLink = nullptr;

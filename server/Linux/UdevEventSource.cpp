@@ -1,8 +1,11 @@
 // Device events from libudev: enumeration and the kernel's "udev" event source.
 #include <libudev.h>
-#include <sys/select.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "DeviceEventSource.h"
@@ -34,9 +37,11 @@ DeviceEvent BuildEvent(udev_device* dev) {
 
 class CUdevEventSource : public IDeviceEventSource {
  public:
+  CUdevEventSource() : m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~CUdevEventSource() override {
     StopMonitor();
     if (m_pUdev) udev_unref(m_pUdev);
+    if (m_nWakeFd >= 0) close(m_nWakeFd);
   }
 
   bool Open() override {
@@ -80,15 +85,22 @@ class CUdevEventSource : public IDeviceEventSource {
       *error = "no event monitor";
       return -1;
     }
-    int fd = udev_monitor_get_fd(m_pMonitor);
-    fd_set fds;
-    FD_ZERO(&fds);
-    FD_SET(fd, &fds);
-    timeval tv{1, 500};
-    if (select(fd + 1, &fds, nullptr, nullptr, &tv) < 0) {
+    // Sleeps until the kernel has an event or a Wake: nothing happens on its own in between.
+    pollfd fds[2] = {{udev_monitor_get_fd(m_pMonitor), POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
+    const int count = m_nWakeFd >= 0 ? 2 : 1;
+    if (poll(fds, count, count == 2 ? -1 : kNoWakeFdMs) < 0) {
+      if (errno == EINTR) return 0;
       *error = strerror(errno);
       return -1;
     }
+    if (count == 2 && (fds[1].revents & POLLIN)) {
+      uint64_t drained;
+      if (read(m_nWakeFd, &drained, sizeof drained) < 0) {
+        // Non-blocking: another reader took the count first.
+      }
+      return 0;
+    }
+    if (!(fds[0].revents & POLLIN)) return 0;
     // The monitor's socket does not block: nothing there gives null.
     udev_device* dev = udev_monitor_receive_device(m_pMonitor);
     if (!dev) return 0;
@@ -102,7 +114,18 @@ class CUdevEventSource : public IDeviceEventSource {
     m_pMonitor = nullptr;
   }
 
+  void Wake() override {
+    const uint64_t one = 1;
+    if (m_nWakeFd >= 0 && write(m_nWakeFd, &one, sizeof one) < 0) {
+      // The counter is full: a wake is pending anyway.
+    }
+  }
+
  private:
+  // Without an eventfd (descriptors exhausted at start) the wait falls back to the old bound, so
+  // that a stop request is still seen.
+  static constexpr int kNoWakeFdMs = 1000;
+  int m_nWakeFd;
   udev* m_pUdev = nullptr;
   udev_monitor* m_pMonitor = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ZynBoardNotifyBase.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <memory>
 
@@ -33,7 +35,10 @@ bool CZynBoardNotifyBase::Start() {
   if (!BeforeStart()) return false;
   m_bStop = false;
   try {
-    m_Thread = std::thread([this] { Entry(); });
+    m_Thread = std::thread([this] {
+      pthread_setname_np(pthread_self(), "board-arrival");
+      Entry();
+    });
   } catch (const std::system_error& e) {
     zlog::Error("cannot start the device monitor: %s", e.what());
     return false;
@@ -44,7 +49,10 @@ bool CZynBoardNotifyBase::Start() {
 void CZynBoardNotifyBase::Stop() {
   std::lock_guard<std::mutex> lock(m_ThreadMutex);
   m_bStop = true;
-  if (m_Thread.joinable()) m_Thread.join();
+  if (m_Thread.joinable()) {
+    WakeEntry();
+    m_Thread.join();
+  }
 }
 
 void CZynBoardNotifyBase::Scan(const std::string&) {}

@@ -20,7 +20,7 @@ class CZynBoardNotifyBase {
 
   // Fills the supported-device table (once) and starts the thread; false when it cannot start.
   bool Start();
-  // Asks the thread to stop and waits for it (about one second). Safe to call more than once.
+  // Asks the thread to stop, wakes it and waits for it. Safe to call more than once.
   void Stop();
 
   bool FillSupportedDevices();
@@ -42,6 +42,8 @@ class CZynBoardNotifyBase {
   // Runs on the caller of Start before the thread exists; false stops the start.
   virtual bool BeforeStart() { return true; }
   virtual void Entry() = 0;
+  // Ends the thread's wait for device events, so that it sees a stop request at once.
+  virtual void WakeEntry() {}
   bool TestDestroy() const { return m_bStop.load(); }
 
   int m_nSupported = 0;

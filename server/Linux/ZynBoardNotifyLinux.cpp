@@ -59,9 +59,7 @@ void CZynBoardNotifyLinux::EventLoop() {
       zlog::Out("select: %s\n", error.c_str());
       // A source that keeps failing must not spin the processor.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } else if (got == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else {
+    } else if (got > 0) {
       HandleEvent(event, false);
     }
   }
@@ -74,7 +72,12 @@ void CZynBoardNotifyLinux::Scan(const std::string& subsystem) {
   }
 }
 
-void CZynBoardNotifyLinux::RescanCameras() { m_bRescanCameras = true; }
+void CZynBoardNotifyLinux::RescanCameras() {
+  m_bRescanCameras = true;
+  m_pSource->Wake();
+}
+
+void CZynBoardNotifyLinux::WakeEntry() { m_pSource->Wake(); }
 
 bool CZynBoardNotifyLinux::HandleEvent(const DeviceEvent& event, bool enumerating) {
   if (!event.subsystem) return false;

@@ -16,8 +16,8 @@ class CZynBoardNotifyLinux : public CZynBoardNotifyBase {
 
   // Enumerates a subsystem and handles its devices until one is taken. Monitor thread only.
   void Scan(const std::string& subsystem) override;
-  // Has the monitor thread scan the video devices again at its next turn (within about a second),
-  // so that the event source is never used from two threads.
+  // Has the monitor thread scan the video devices again at once (it wakes from its wait), so that
+  // the event source is never used from two threads.
   void RescanCameras();
 
   // The event logic, on plain records. True when the event was dealt with (a scan stops there).
@@ -29,6 +29,7 @@ class CZynBoardNotifyLinux : public CZynBoardNotifyBase {
   // Creates the device-event context, so that a source that cannot be used fails Start.
   bool BeforeStart() override;
   void Entry() override;
+  void WakeEntry() override;
 
  private:
   void EventLoop();

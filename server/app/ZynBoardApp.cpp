@@ -7,10 +7,12 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <iostream>
 #include <poll.h>
+#include <pthread.h>
 
 #include "ConfigXML.h"
 #include "DeviceBase.h"
@@ -25,6 +27,7 @@
 #include "ZynBoardNotifyLinux.h"
 #include "ToolSupport.h"
 #include "MonitorWatch.h"
+#include "WakeSignal.h"
 #include "ScreenSize.h"
 #include "ToolkitMonitorWatch.h"
 #include "ToolkitMonitors.h"
@@ -159,8 +162,11 @@ bool CZynBoardApp::InitLog() {
 
 void CZynBoardApp::StartMonitorWatch() {
   if (!monitors::ToolkitListInUse()) {
+    // Listed once here; followed only while a board works (FollowMonitors), so that an idle
+    // daemon has no X connection to wake it.
     m_pMonitorWatch = std::make_unique<CMonitorWatch>();
     m_pMonitorWatch->Start();
+    m_pMonitorWatch->Stop();
     return;
   }
   // No RandR on Wayland: the toolkit's list, which also sizes the screen.
@@ -234,7 +240,16 @@ bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
   }
   m_bWorking = true;
   UpdateLinkState(true);
+  CallAfter([this] { FollowMonitors(); });
   return true;
+}
+
+void CZynBoardApp::FollowMonitors() {
+  if (!m_pMonitorWatch || m_pMonitorWatch->Following() == m_bWorking.load()) return;
+  if (m_bWorking)
+    m_pMonitorWatch->Start();
+  else
+    m_pMonitorWatch->Stop();
 }
 
 bool CZynBoardApp::DestoryWorkThread(const DeviceRecord& record) {
@@ -250,6 +265,7 @@ bool CZynBoardApp::DestoryWorkThread(const DeviceRecord& record) {
     }
     m_nWorkStyle = -1;
     work->StopAndJoin();
+    CallAfter([this] { FollowMonitors(); });
     result = true;
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -268,32 +284,51 @@ bool CZynBoardApp::StartLink() {
     std::lock_guard<std::mutex> lock(m_Members);
     m_pIPCSock = link;
   }
-  // Datagrams are handled on the main thread; this thread only waits for them.
-  m_bLinkWatch = true;
+  // Datagrams are handled on the main thread; this thread only waits for them, and sleeps
+  // until one comes, the main thread has handled it, or the link stops.
+  auto stop = std::make_shared<CWakeSignal>();
+  m_pLinkStop = stop;
   std::weak_ptr<CZynBoardIPCSock> weak = link;
   int fd = link->GetFd();
-  m_LinkWatcher = std::thread([this, weak, fd] {
-    auto pending = std::make_shared<std::atomic<bool>>(false);
-    while (m_bLinkWatch && fd >= 0) {
-      if (pending->load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
-      }
-      struct pollfd pfd = {fd, POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN)) continue;
-      pending->store(true);
-      CallAfter([weak, pending] {
-        if (auto l = weak.lock()) l->OnInput();
-        pending->store(false);
-      });
-    }
-  });
+  if (fd >= 0) m_LinkWatcher = std::thread([this, weak, fd, stop] { WatchLink(weak, fd, stop); });
   return true;
 }
 
+void CZynBoardApp::WatchLink(std::weak_ptr<CZynBoardIPCSock> weak, int fd,
+                             std::shared_ptr<CWakeSignal> stop) {
+  pthread_setname_np(pthread_self(), "board-link");
+  // Shared with the queued call, which may run after this thread has ended.
+  auto handled = std::make_shared<CWakeSignal>();
+  // Without eventfds the waits fall back to a bound, so that a stop is still seen.
+  const int bound = stop->Fd() >= 0 && handled->Fd() >= 0 ? -1 : kLinkFallbackWaitMs;
+  for (;;) {
+    pollfd input[2] = {{stop->Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(input, 2, bound) < 0 && errno != EINTR) return;
+    if (input[0].revents & POLLIN) return;
+    if (!(input[1].revents & POLLIN)) {
+      // An error state without data (ICMP on a datagram socket) must not spin the loop.
+      if (input[1].revents) std::this_thread::sleep_for(std::chrono::milliseconds(kLinkFallbackWaitMs));
+      continue;
+    }
+    CallAfter([weak, handled] {
+      if (auto l = weak.lock()) l->OnInput();
+      handled->Raise();
+    });
+    // The datagram stays readable until the main thread took it.
+    for (;;) {
+      pollfd done[2] = {{stop->Fd(), POLLIN, 0}, {handled->Fd(), POLLIN, 0}};
+      if (poll(done, 2, bound) < 0 && errno != EINTR) return;
+      if (done[0].revents & POLLIN) return;
+      if (done[1].revents & POLLIN) break;
+    }
+    handled->Drain();
+  }
+}
+
 void CZynBoardApp::StopLink() {
-  m_bLinkWatch = false;
+  if (m_pLinkStop) m_pLinkStop->Raise();
   if (m_LinkWatcher.joinable()) m_LinkWatcher.join();
+  m_pLinkStop.reset();
   std::shared_ptr<CZynBoardIPCSock> link;
   {
     std::lock_guard<std::mutex> lock(m_Members);

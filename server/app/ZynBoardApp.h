@@ -16,6 +16,7 @@
 #include "WorkThread.h"
 
 class CMonitorWatch;
+class CWakeSignal;
 class CToolkitMonitorWatch;
 
 class wxLocale;
@@ -105,7 +106,13 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
   // Waits for datagrams of the local link and hands them to the main thread.
   std::thread m_LinkWatcher;
-  std::atomic<bool> m_bLinkWatch{false};
+  std::shared_ptr<CWakeSignal> m_pLinkStop;
+  // The link watcher's wait when no eventfd could be made.
+  static constexpr int kLinkFallbackWaitMs = 100;
+  // Follows the monitor layout while a board works, and stops following when none does. Main
+  // thread.
+  void FollowMonitors();
+  void WatchLink(std::weak_ptr<CZynBoardIPCSock> weak, int fd, std::shared_ptr<CWakeSignal> stop);
 
   std::unique_ptr<wxLocale> m_pLocale;
   wxSingleInstanceChecker m_Checker;

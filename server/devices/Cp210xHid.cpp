@@ -1,5 +1,6 @@
 #include "Cp210xHid.h"
 
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ struct HidHandle {
 
 struct ComHandle {
   int fd = -1;
+  int wakeFd = -1;  // an eventfd that ends a waiting read
 };
 
 HidHandle* hid_open(uint16_t vendorId, uint16_t productId, const wchar_t* /*serialNumber*/) {
@@ -33,6 +35,10 @@ int hid_write(HidHandle* handle, const unsigned char* data, size_t length) {
   return handle ? handle->port->Write(data, length) : -1;
 }
 
+void hid_wake(HidHandle* handle) {
+  if (handle) handle->port->Wake();
+}
+
 void hid_close(HidHandle* handle) { delete handle; }
 
 ComHandle* cp210x_open(uint16_t vendorId, uint16_t productId, int index) {
@@ -41,7 +47,7 @@ ComHandle* cp210x_open(uint16_t vendorId, uint16_t productId, int index) {
   if (path.empty()) return nullptr;
   int fd = serialport::OpenTty(path.c_str());
   if (fd < 0) return nullptr;
-  return new ComHandle{fd};
+  return new ComHandle{fd, eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 }
 
 int cp210x_set_IFC(ComHandle* handle, int enable) {
@@ -66,7 +72,19 @@ int cp210x_set_termios(ComHandle* handle, uint32_t flags, uint32_t baudRate) {
 }
 
 int cp210x_read(ComHandle* handle, unsigned char* buffer, size_t length) {
-  return handle ? serialport::ReadAssembled(handle->fd, buffer, length, kComReadTimeoutMs) : -1;
+  return cp210x_read_timeout(handle, buffer, length, kComReadTimeoutMs);
+}
+
+int cp210x_read_timeout(ComHandle* handle, unsigned char* buffer, size_t length, int timeoutMs) {
+  if (!handle) return -1;
+  return serialport::ReadAssembled(handle->fd, buffer, length, timeoutMs, handle->wakeFd);
+}
+
+void cp210x_wake(ComHandle* handle) {
+  const uint64_t one = 1;
+  if (handle && handle->wakeFd >= 0 && write(handle->wakeFd, &one, sizeof one) < 0) {
+    // The counter is full: a wake is pending anyway.
+  }
 }
 
 int cp210x_write(ComHandle* handle, const unsigned char* data, size_t length) {
@@ -76,6 +94,7 @@ int cp210x_write(ComHandle* handle, const unsigned char* data, size_t length) {
 void cp210x_close(ComHandle* handle) {
   if (!handle) return;
   close(handle->fd);
+  if (handle->wakeFd >= 0) close(handle->wakeFd);
   delete handle;
 }
 

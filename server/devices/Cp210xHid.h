@@ -14,9 +14,11 @@ struct ComHandle;
 constexpr int kComReadTimeoutMs = 500;
 
 HidHandle* hid_open(uint16_t vendorId, uint16_t productId, const wchar_t* serialNumber);
-// Bytes read, report identifier and length byte first; 0 after timeoutMs without data; negative on
-// error.
+// Bytes read, report identifier and length byte first; 0 after timeoutMs (negative: no limit)
+// without data or after hid_wake; negative on error.
 int hid_read_timeout(HidHandle* handle, unsigned char* buffer, size_t length, int timeoutMs);
+// Ends the current (or the next) read of the handle at once. Any thread.
+void hid_wake(HidHandle* handle);
 // data[0] is the report identifier. Bytes written, negative on error.
 int hid_write(HidHandle* handle, const unsigned char* data, size_t length);
 void hid_close(HidHandle* handle);
@@ -30,6 +32,10 @@ int cp210x_set_termios(ComHandle* handle, uint32_t flags, uint32_t baudRate);
 // Assembles up to length bytes within kComReadTimeoutMs: the count (0 when nothing came), -1 when
 // the device is gone.
 int cp210x_read(ComHandle* handle, unsigned char* buffer, size_t length);
+// The same within timeoutMs (negative: no limit); a cp210x_wake ends it at once with what came.
+int cp210x_read_timeout(ComHandle* handle, unsigned char* buffer, size_t length, int timeoutMs);
+// Ends the current (or the next) read of the handle at once. Any thread.
+void cp210x_wake(ComHandle* handle);
 int cp210x_write(ComHandle* handle, const unsigned char* data, size_t length);
 void cp210x_close(ComHandle* handle);
 

@@ -1,6 +1,7 @@
 // One board as the work thread sees it: open, configure, identify, read reports, write commands.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,12 @@ class CDeviceBase {
   const std::string& Path() const { return m_strPath; }
   int Style() const { return m_nStyle; }
   int ReadTimeout() const { return m_nReadTimeout; }
+  // How long a read waits for the board: the read time-out at first; the work loop lengthens it,
+  // or lifts the limit (negative), when nothing is due until the board speaks. WakeReader ends a
+  // waiting read (and the next one, if none waits) at once; any thread.
+  void SetReadWait(int ms) { m_nReadWait = ms; }
+  int ReadWait() const { return m_nReadWait; }
+  virtual void WakeReader() {}
   // The catalogue's range of the board (x minimum, y minimum, x maximum, y maximum); false when
   // its entry gives none.
   bool CatalogRange(double out[4]) const;
@@ -56,6 +63,7 @@ class CDeviceBase {
   std::string m_strPath;
   int32_t m_nStyle;
   int32_t m_nReadTimeout = 500;
+  std::atomic<int> m_nReadWait{500};
   bool m_bHasRange = false;
   double m_Range[4] = {0, 0, 0, 0};
 

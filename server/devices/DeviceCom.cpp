@@ -38,7 +38,11 @@ int CDeviceCom::ReadReport(unsigned char* buffer, int length) {
     return -2;
   }
   if (length < 0) return -1;
-  return cphid::cp210x_read(m_pHandle, buffer, static_cast<size_t>(length));
+  return cphid::cp210x_read_timeout(m_pHandle, buffer, static_cast<size_t>(length), ReadWait());
+}
+
+void CDeviceCom::WakeReader() {
+  if (m_pHandle) cphid::cp210x_wake(m_pHandle);
 }
 
 int CDeviceCom::WriteReport(const unsigned char* buffer, int length) {

@@ -18,6 +18,7 @@ class CDeviceCom : public CDeviceBase {
   void Close() override;
   int ReadReport(unsigned char* buffer, int length) override;
   int WriteReport(const unsigned char* buffer, int length) override;
+  void WakeReader() override;
 
  private:
   bool Usable() const { return m_pHandle && m_bOpen; }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kHidTimeoutMs = 500;
-
 struct PrefixRow {
   int style;
   unsigned char prefix[2];
@@ -54,7 +52,7 @@ void CDeviceHid::Close() {
 int CDeviceHid::ReadReport(unsigned char* buffer, int length) {
   if (!Usable() || length < 0 || length > kMaxPayload) return -1;
   unsigned char raw[kMaxPayload + 2] = {0};
-  int n = cphid::hid_read_timeout(m_pHandle, raw, static_cast<size_t>(length) + 2, kHidTimeoutMs);
+  int n = cphid::hid_read_timeout(m_pHandle, raw, static_cast<size_t>(length) + 2, ReadWait());
   if (n > length + 1) {
     memcpy(buffer, raw + 2, static_cast<size_t>(length));
     return length;
@@ -73,7 +71,11 @@ int CDeviceHid::WriteReport(const unsigned char* buffer, int length) {
 
 int CDeviceHid::ReadRaw(unsigned char* buffer, int length) {
   if (!Usable() || length < 0) return -1;
-  return cphid::hid_read_timeout(m_pHandle, buffer, static_cast<size_t>(length), kHidTimeoutMs);
+  return cphid::hid_read_timeout(m_pHandle, buffer, static_cast<size_t>(length), ReadWait());
+}
+
+void CDeviceHid::WakeReader() {
+  if (m_pHandle) cphid::hid_wake(m_pHandle);
 }
 
 int CDeviceHid::WriteRaw(const unsigned char* buffer, int length) {

@@ -19,6 +19,7 @@ class CDeviceHid : public CDeviceBase {
   int WriteReport(const unsigned char* buffer, int length) override;
   int ReadRaw(unsigned char* buffer, int length) override;
   int WriteRaw(const unsigned char* buffer, int length) override;
+  void WakeReader() override;
 
   const unsigned char* WritePrefix() const { return m_Prefix; }
 

@@ -12,9 +12,11 @@
 class IHidPort {
  public:
   virtual ~IHidPort() = default;
-  // Bytes read; 0 when nothing arrived within timeoutMs; negative on error or when the board is
-  // gone.
+  // Bytes read; 0 when nothing arrived within timeoutMs (negative: no limit) or after a Wake;
+  // negative on error or when the board is gone.
   virtual int Read(uint8_t* buffer, size_t length, int timeoutMs) = 0;
+  // Ends the current (or the next) Read at once. Any thread, while the port exists.
+  virtual void Wake() = 0;
   // Bytes written (data[0] is the report identifier); negative on error.
   virtual int Write(const uint8_t* data, size_t length) = 0;
 };

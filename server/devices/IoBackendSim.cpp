@@ -15,6 +15,7 @@ class CSimHidPort : public IHidPort {
   int Write(const uint8_t* data, size_t length) override {
     return m_pLink->WriteHid(m_nDev, data, length);
   }
+  void Wake() override { m_pLink->WakeHid(m_nDev); }
 
  private:
   CSimLink* m_pLink;

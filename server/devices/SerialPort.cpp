@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 
 namespace serialport {
@@ -58,19 +59,26 @@ uint32_t ControlFlagsFromTermios(const struct termios& tio) {
 
 int OpenTty(const char* path) { return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
-int ReadAssembled(int fd, uint8_t* buffer, size_t length, int timeoutMs) {
+int ReadAssembled(int fd, uint8_t* buffer, size_t length, int timeoutMs, int wakeFd) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t got = 0;
   while (got < length) {
-    pollfd pfd{fd, POLLIN, 0};
-    int ready = poll(&pfd, 1, RemainingMs(deadline));
+    pollfd pfd[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int ready = poll(pfd, wakeFd >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : RemainingMs(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
-    if (ready == 0) break;                   // time is up
-    if (!(pfd.revents & POLLIN)) return -1;  // hang-up or error without data left
-    ssize_t n = read(fd, buffer + got, length - got);
+    if (ready == 0) break;  // time is up
+    if (wakeFd >= 0 && (pfd[1].revents & POLLIN)) {
+      uint64_t count;
+      if (read(wakeFd, &count, sizeof count) < 0) {
+        // Non-blocking: nothing left to drain.
+      }
+      break;
+    }
+    if (!(pfd[0].revents & POLLIN)) return -1;  // hang-up or error without data left
+    ssize_t n = ::read(fd, buffer + got, length - got);
     if (n > 0) {
       got += static_cast<size_t>(n);
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

@@ -21,9 +21,10 @@ bool IsSupportedBaudRate(uint32_t baudRate);
 // Opens a terminal device without making it the controlling one; -1 on failure.
 int OpenTty(const char* path);
 
-// Reads until length bytes arrived or timeoutMs passed: the count (less than length on time-out,
-// 0 when nothing came); -1 when the line is gone (hang-up, end of file or error).
-int ReadAssembled(int fd, uint8_t* buffer, size_t length, int timeoutMs);
+// Reads until length bytes arrived or timeoutMs passed (negative: no limit): the count (less than
+// length on time-out, 0 when nothing came); -1 when the line is gone (hang-up, end of file or
+// error). A readable wakeFd (an eventfd, -1 for none) ends the wait at once; it is drained.
+int ReadAssembled(int fd, uint8_t* buffer, size_t length, int timeoutMs, int wakeFd = -1);
 // Writes all bytes, waiting at most timeoutMs for room: the count written, or -1.
 int WriteAll(int fd, const uint8_t* data, size_t length, int timeoutMs);
 

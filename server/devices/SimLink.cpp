@@ -1,6 +1,7 @@
 #include "SimLink.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ CSimLink::~CSimLink() {
 }
 
 void CSimLink::ReaderLoop() {
+  pthread_setname_np(pthread_self(), "board-simlink");
   std::string buffer;
   char chunk[4096];
   for (;;) {
@@ -131,7 +133,8 @@ void CSimLink::HandleEvent(SimFields fields) {
     }
   }
   m_Events.push_back(std::move(fields));
-  m_Cond.notify_all();
+  m_EventCond.notify_all();
+  m_ReportCond.notify_all();  // a removed board ends its reads
 }
 
 void CSimLink::HandleInput(const std::vector<std::string>& words) {
@@ -143,7 +146,7 @@ void CSimLink::HandleInput(const std::vector<std::string>& words) {
   // A reader that stopped reading must not let the queue grow without bound.
   if (it->second.reports.size() >= 1024) it->second.reports.pop_front();
   it->second.reports.push_back(std::move(bytes));
-  m_Cond.notify_all();
+  m_ReportCond.notify_all();
 }
 
 // The simulator went away: for the server every board is unplugged.
@@ -162,17 +165,37 @@ void CSimLink::HandleClosed() {
     it->second.present = false;
     it = it->second.open ? std::next(it) : m_Boards.erase(it);
   }
-  m_Cond.notify_all();
+  m_EventCond.notify_all();
+  m_ReportCond.notify_all();
 }
 
-int CSimLink::WaitEvent(int timeoutMs, SimFields* event) {
+int CSimLink::WaitEvent(int timeoutMs, SimFields* event, bool untilWoken) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [this] { return !m_Events.empty() || m_bClosed; });
-  if (m_Events.empty()) return m_bClosed ? -1 : 0;
+  auto ready = [&] { return !m_Events.empty() || m_bEventWake || (m_bClosed && !untilWoken); };
+  if (timeoutMs < 0)
+    m_EventCond.wait(lock, ready);
+  else
+    m_EventCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+  const bool woken = m_bEventWake;
+  m_bEventWake = false;
+  if (m_Events.empty()) return m_bClosed && !woken ? -1 : 0;
   *event = std::move(m_Events.front());
   m_Events.pop_front();
   return 1;
+}
+
+void CSimLink::WakeEvents() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_bEventWake = true;
+  m_EventCond.notify_all();
+}
+
+void CSimLink::WakeHid(int dev) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  auto it = m_Boards.find(dev);
+  if (it == m_Boards.end()) return;
+  it->second.woken = true;
+  m_ReportCond.notify_all();
 }
 
 std::vector<SimFields> CSimLink::Present(const std::string& subsystem) {
@@ -209,10 +232,14 @@ int CSimLink::ReadHid(int dev, uint8_t* buffer, size_t length, int timeoutMs) {
     auto it = m_Boards.find(dev);
     return it == m_Boards.end() || !it->second.present;
   };
-  m_Cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                  [&] { return gone() || !m_Boards[dev].reports.empty(); });
+  auto ready = [&] { return gone() || m_Boards[dev].woken || !m_Boards[dev].reports.empty(); };
+  if (timeoutMs < 0)
+    m_ReportCond.wait(lock, ready);
+  else
+    m_ReportCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
   if (gone()) return -1;
   Board& board = m_Boards[dev];
+  board.woken = false;
   if (board.reports.empty()) return 0;
   std::vector<uint8_t> report = std::move(board.reports.front());
   board.reports.pop_front();

@@ -28,9 +28,14 @@ class CSimLink {
   CSimLink(const CSimLink&) = delete;
   CSimLink& operator=(const CSimLink&) = delete;
 
-  // Next device event, waiting up to timeoutMs. 1 with an event, 0 none, -1 when the link is closed
-  // and every event has been taken.
-  int WaitEvent(int timeoutMs, SimFields* event);
+  // Next device event, waiting up to timeoutMs (negative: no limit) or until WakeEvents. 1 with an
+  // event, 0 none, -1 when the link is closed and every event has been taken (at once, unless
+  // untilWoken: then only after a WakeEvents, as nothing else can come).
+  int WaitEvent(int timeoutMs, SimFields* event, bool untilWoken = false);
+  // Ends the current (or the next) WaitEvent at once. Any thread.
+  void WakeEvents();
+  // Ends the current (or the next) ReadHid of that board at once, with 0. Any thread.
+  void WakeHid(int dev);
   // The devices of a subsystem present now, as event fields without an action, in arrival order.
   std::vector<SimFields> Present(const std::string& subsystem);
 
@@ -50,6 +55,7 @@ class CSimLink {
     SimFields fields;  // those of its add event
     bool present = true;
     bool open = false;
+    bool woken = false;
     std::deque<std::vector<uint8_t>> reports;
   };
 
@@ -65,8 +71,11 @@ class CSimLink {
   int m_nFd;
   std::mutex m_SendMutex;
   std::mutex m_Mutex;
-  std::condition_variable m_Cond;
+  // Apart, so that a report wakes only the reader of its board, not the arrival monitor.
+  std::condition_variable m_EventCond;
+  std::condition_variable m_ReportCond;
   bool m_bClosed = false;
+  bool m_bEventWake = false;
   std::deque<SimFields> m_Events;
   std::vector<std::pair<std::string, SimFields>> m_Present;  // devpath, fields
   std::map<int, Board> m_Boards;

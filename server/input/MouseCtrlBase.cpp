@@ -60,6 +60,9 @@ bool CMouseCtrlBase::LoadSettings(const std::string& configPath) {
     s.fRC1 = ParseWeight(text);
     config.GetString(style, kConstants, "RC2", text);
     s.fRC2 = ParseWeight(text);
+    int pairMax = 0;
+    config.GetInt(style, kConstants, "PAIR_MAX", pairMax, 0);
+    s.bPairMax = pairMax != 0;
     config.Close();
   } else {
     // No file to read: the pointer follows the pen exactly. Weights of 0 would pin every moving
@@ -82,6 +85,8 @@ void CMouseCtrlBase::SetSettings(const MouseSettings& s) {
   m_nLimitMove = s.nLimitMove;
   m_fRC1 = s.fRC1;
   m_fRC2 = s.fRC2;
+  m_Filter.SetPairMax(s.bPairMax);
+  m_bPairMax = s.bPairMax;
 }
 
 MouseSettings CMouseCtrlBase::GetSettings() const {
@@ -91,6 +96,7 @@ MouseSettings CMouseCtrlBase::GetSettings() const {
   s.nLimitMove = m_nLimitMove;
   s.fRC1 = m_fRC1;
   s.fRC2 = m_fRC2;
+  s.bPairMax = m_bPairMax;
   return s;
 }
 
@@ -130,15 +136,22 @@ MousePoint CMouseCtrlBase::Weighted(int x, int y, MousePoint last) const {
 
 void CMouseCtrlBase::PressAt(int x, int y, bool setLast) {
   m_Press = MousePoint{x, y};
+  m_Pen = m_Drawn = m_Press;
   if (setLast) m_Last = m_Press;
   MoveTo(x, y);
   LeftDown();
   m_bDown = true;
 }
 
+void CMouseCtrlBase::MoveDrawn(MousePoint p) {
+  m_Drawn = p;
+  MoveTo(p.x, p.y);
+}
+
 void CMouseCtrlBase::ReleaseAt(int x, int y) {
   m_nStillCount = 0;
   if (m_bDown) {
+    if (!(m_Drawn == m_Pen)) MoveDrawn(m_Pen);
     LeftUp();
     m_bDown = false;
     m_Release = MousePoint{x, y};
@@ -181,8 +194,9 @@ void CMouseCtrlBase::MouseAction(int x, int y, int action) {
   } else if (action == kMouseTouch) {
     CountStill(x, y, m_Press, m_nStillCount, kPlainStillLimit);
     if (m_nLimitCount > 0 && m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
+    NotePen(x, y);
     m_Last = Weighted(x, y, m_Last);
-    MoveTo(m_Last.x, m_Last.y);
+    MoveDrawn(m_Last);
   } else {
     OtherAction(x, y, action);
   }
@@ -200,10 +214,11 @@ void CMouseCtrlBase::MouseActionFiltered(int x, int y, int action) {
   } else if (action == kMouseTouch) {
     CountStill(x, y, m_Press, m_nStillCount, kPlainStillLimit);
     if (m_nLimitCount > 0 && m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
+    NotePen(x, y);
     MousePoint out;
     if (m_Filter.Feed(MousePoint{x, y}, out)) {
       m_Last = out;
-      MoveTo(out.x, out.y);
+      MoveDrawn(out);
     }
   } else {
     OtherAction(x, y, action);
@@ -221,8 +236,8 @@ void CMouseCtrlBase::MouseActionSmoothed(int x, int y, int action) {
   } else if (action == kMouseTouch) {
     if (IsStill(x, y, m_Press)) ++m_nStillCount;
     if (m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
-    MousePoint p = smoothers.Feed(MousePoint{x, y});
-    MoveTo(p.x, p.y);
+    NotePen(x, y);
+    MoveDrawn(smoothers.Feed(MousePoint{x, y}));
   } else if (action != kMouseRepress) {
     OtherAction(x, y, action);
   }
@@ -237,6 +252,10 @@ void CMouseCtrlBase::DualRelease(int x, int y) {
   m_bDown2 = false;
   m_bLong2 = false;
   m_nStillCount2 = 0;
+  if (!(m_Last2 == m_Pen2)) {
+    m_Last2 = m_Pen2;
+    SendDual(kDualMove, m_Last2.x, m_Last2.y);
+  }
   SendDual(kDualUp, m_Last2.x, m_Last2.y);
   if (m_bStill) {
     int64_t now = Now();
@@ -262,7 +281,7 @@ void CMouseCtrlBase::MouseActionDual(int x, int y, int action) {
       break;
     case kMouseTouch:
       if (!m_bDown2) {
-        m_Press2 = m_Last2 = MousePoint{x, y};
+        m_Press2 = m_Last2 = m_Pen2 = MousePoint{x, y};
         SendDual(kDualMove, x, y);
         SendDual(kDualDown, x, y);
         m_bDown2 = true;
@@ -274,6 +293,7 @@ void CMouseCtrlBase::MouseActionDual(int x, int y, int action) {
         m_bLong2 = true;
         m_nStillCount2 = 0;
       }
+      m_Pen2 = MousePoint{x, y};
       m_Last2 = Weighted(x, y, m_Last2);
       SendDual(kDualMove, m_Last2.x, m_Last2.y);
       break;

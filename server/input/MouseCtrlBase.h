@@ -37,6 +37,9 @@ struct MouseSettings {
   int nLimitMove = 0;   // "LIMIT_MOVE": radius (exclusive) of a still sample; 0 disables
   float fRC1 = 0;       // "RC1": weight of the new position
   float fRC2 = 0;       // "RC2": weight of the previous position
+  // "PAIR_MAX": the jitter filter combines a steady pair into the larger of each coordinate (1)
+  // instead of the pair's middle (0, default); the larger one puts points off the stroke.
+  bool bPairMax = false;
 };
 
 class CMouseCtrlBase {
@@ -82,6 +85,11 @@ class CMouseCtrlBase {
   void RightClick();
   MousePoint Weighted(int x, int y, MousePoint last) const;
   void PressAt(int x, int y, bool setLast);
+  // A touch sample while down: where the pen is, and where the pointer was moved for it.
+  void NotePen(int x, int y) { m_Pen = MousePoint{x, y}; }
+  void MoveDrawn(MousePoint p);
+  // Lifts the button, first moving the pointer the rest of the way to where the pen was last,
+  // so that a smoothed or thinned stroke keeps its end.
   void ReleaseAt(int x, int y);
   void OtherAction(int x, int y, int action);
   void DualRelease(int x, int y);
@@ -94,10 +102,14 @@ class CMouseCtrlBase {
   std::string m_StyleName;
   MousePoint m_Last;
   MousePoint m_Press;
+  MousePoint m_Pen;    // the last touch sample of the current touch
+  MousePoint m_Drawn;  // where the pointer was last moved while down
+  MousePoint m_Pen2;   // the same for the second pen (m_Last2 is where it was drawn)
   int m_nLimitCount = 0;
   int m_nLimitMove = 0;
   float m_fRC1 = 0;
   float m_fRC2 = 0;
+  bool m_bPairMax = false;
   bool m_bDown = false;
   bool m_bRightDone = false;
   int m_nStillCount = 0;

@@ -10,7 +10,18 @@ const int kSteadyRadius = 19;
 const double kWeight = 0.5;
 }  // namespace
 
-void CMouseCtrlJitterFilter::Reset() { *this = CMouseCtrlJitterFilter(); }
+void CMouseCtrlJitterFilter::Reset() {
+  const bool pairMax = m_bPairMax;
+  *this = CMouseCtrlJitterFilter();
+  m_bPairMax = pairMax;
+}
+
+MousePoint CMouseCtrlJitterFilter::Middle(MousePoint first, MousePoint second) {
+  MousePoint c;
+  c.x = static_cast<int>((static_cast<int64_t>(first.x) + second.x) / 2);
+  c.y = static_cast<int>((static_cast<int64_t>(first.y) + second.y) / 2);
+  return c;
+}
 
 MousePoint CMouseCtrlJitterFilter::Combine(MousePoint first, MousePoint second) {
   // 64-bit sums: the result lies between the two inputs, the intermediate values need not.
@@ -43,7 +54,7 @@ bool CMouseCtrlJitterFilter::Feed(MousePoint in, MousePoint& out) {
       ++m_nPhase;
     } else {
       m_Second = in;
-      m_Combined = Combine(m_First, m_Second);
+      m_Combined = m_bPairMax ? Combine(m_First, m_Second) : Middle(m_First, m_Second);
       out = Smooth(m_Combined, kWeight);
       m_nPhase = 0;
       emit = true;

@@ -14,12 +14,20 @@ class CMouseCtrlJitterFilter {
   bool Feed(MousePoint in, MousePoint& out);
   void Reset();
 
-  // (first + second) / 2 + |second - first| / 2 per coordinate, on integers.
+  // (first + second) / 2 + |second - first| / 2 per coordinate, on integers: the larger of the
+  // two. Not the pair's middle: on a stroke that falls in one coordinate while it rises in the
+  // other, it makes a point that lies on neither sample, off the stroke by up to the pair's
+  // travel; the filter uses it only when asked to (SetPairMax).
   static MousePoint Combine(MousePoint first, MousePoint second);
+  // The pair's middle, (first + second) / 2 per coordinate, on integers.
+  static MousePoint Middle(MousePoint first, MousePoint second);
+  // Whether a steady pair is combined by Combine (true) or by Middle (false, the default).
+  void SetPairMax(bool on) { m_bPairMax = on; }
 
  private:
   MousePoint Smooth(MousePoint in, double weight);
 
+  bool m_bPairMax = false;
   int m_nWarmUp = 0;
   int m_nSamples = 0;
   int m_nPhase = 0;

@@ -18,7 +18,8 @@ if(BOARD_BUILD_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlBaseTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlDualTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlFilterTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlSettingsTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlSettingsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlStrokeTest.cpp)
   target_link_libraries(server_input_pointer_tests PRIVATE
     server_input_pointer_testsupport testsupport GTest::gtest_main)
   gtest_discover_tests(server_input_pointer_tests DISCOVERY_TIMEOUT 30)

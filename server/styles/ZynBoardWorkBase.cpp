@@ -1,5 +1,7 @@
 #include "ZynBoardWorkBase.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -94,15 +96,20 @@ bool CZynBoardWorkBase::Run() {
 
 void CZynBoardWorkBase::StopAndJoin() {
   m_bStop = true;
+  // The loop may be waiting for a report with no time limit.
+  if (m_pDev) m_pDev->WakeReader();
   if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) m_Thread.join();
 }
 
 void CZynBoardWorkBase::Entry() {
+  // Named for the per-thread counters (top -H, the idle benchmark).
+  pthread_setname_np(pthread_self(), "board-work");
   int timeout = m_pDev ? m_pDev->ReadTimeout() : 500;
   m_nLossLimit = timeout > 0 ? 2000 / timeout - 1 : 3;
   if (SendsStartCommand()) SendStart();
   m_bConnected = true;
   m_nFailures = 0;
+  UseSilenceWait();
   while (!TestDestroy()) LoopStep();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   ReleaseAll();
@@ -147,7 +154,11 @@ bool CZynBoardWorkBase::OrientFinishStep() {
     m_Finish = kFinishDrain;
     return true;
   }
+  // A pen already lifted on a board that then stays silent must still end the drain: the read
+  // waits at most the read time-out here, whatever the loop waits otherwise.
+  if (m_pDev) m_pDev->SetReadWait(m_pDev->ReadTimeout());
   const int n = ReadStaged(m_nBufLen);
+  UseSilenceWait();
   int finished = kOrientNone;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -183,7 +194,18 @@ void CZynBoardWorkBase::ApplyOrientRun(int mode) {
 int CZynBoardWorkBase::ReadStaged(int length) {
   if (length > m_nBufLen) length = m_nBufLen;
   m_Staging.assign(static_cast<size_t>(m_nBufLen), 0);
-  return ReadData(m_Staging.data(), length);
+  m_nLastRead = ReadData(m_Staging.data(), length);
+  return m_nLastRead;
+}
+
+int CZynBoardWorkBase::SilenceWait() const {
+  const int timeout = m_pDev ? m_pDev->ReadTimeout() : 500;
+  if (!CountsSilence()) return -1;
+  return m_bConnected ? timeout : std::max<int>(timeout, kLostRetryMs);
+}
+
+void CZynBoardWorkBase::UseSilenceWait() {
+  if (m_pDev) m_pDev->SetReadWait(SilenceWait());
 }
 
 void CZynBoardWorkBase::TakeStaged() {
@@ -196,10 +218,13 @@ void CZynBoardWorkBase::NoteReport() {
   OnReconnect();
   if (IBoardApp* app = GetBoardApp()) app->UpdateLinkState(true);
   m_bConnected = true;
+  UseSilenceWait();
 }
 
 void CZynBoardWorkBase::NoteFailure() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A read that waited its time has paced the loop already; one that failed at once must not
+  // let it spin.
+  if (m_nLastRead < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Saturates: a board left silent for months must not wrap the count back into "connected".
   if (m_nFailures < 3 * m_nLossLimit + 1) ++m_nFailures;
   if (m_nFailures > m_nLossLimit && SendsStartCommand()) SendStart();
@@ -209,6 +234,7 @@ void CZynBoardWorkBase::NoteFailure() {
   g_bWhiteboardStarted = false;
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_bConnected = false;
+  UseSilenceWait();
   ReleaseAll();
 }
 

@@ -67,6 +67,8 @@ class CZynBoardWorkBase : public IWorkThread {
   bool OrientFinishing() const { return m_Finish != kFinishNone; }
 
   enum { kOrientPauseMs = 1000, kOrientDrainLimitMs = 3000 };
+  // The pace of the start command to a lost board: the loss window itself, 2000 ms.
+  enum { kLostRetryMs = 2000 };
 
  protected:
   virtual bool CheckData();
@@ -120,9 +122,14 @@ class CZynBoardWorkBase : public IWorkThread {
   // A full report arrived: after a loss, tells the application the board is present again.
   // The caller holds m_Lock.
   void NoteReport();
-  // A read brought no report: pauses 1 ms, repeats the start command past the loss threshold
-  // and declares the board lost once at three times it.
+  // A read brought no report: repeats the start command past the loss threshold and declares the
+  // board lost once at three times it. Pauses 1 ms only after a read that failed at once.
   void NoteFailure();
+  // How long the loop's reads wait for the board: the read time-out while silence is counted
+  // towards a loss, kLostRetryMs once the board is lost (the start command is repeated at that
+  // pace), no limit for a style that does not count silence (nothing is due until it speaks).
+  int SilenceWait() const;
+  void UseSilenceWait();
 
   // The last target of a calibration run is stored: what follows in the read loop is a pause
   // (kOrientPauseMs), the pointer moved to the pen, then reports dropped while the pen stays on
@@ -189,4 +196,5 @@ class CZynBoardWorkBase : public IWorkThread {
   bool m_bConnected = true;
   int m_nFailures = 0;
   int m_nLossLimit = 3;
+  int m_nLastRead = 0;
 };

@@ -290,7 +290,9 @@ class PenStyles : public ::testing::Test {
     EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 3, mark)) << Diagnostics(mark);
     PointerState after = QueryPointer(x.Display());
     EXPECT_FALSE(after.mask & Button1Mask);
-    EXPECT_EQ(want, (Pixel{after.x, after.y})) << "the lift moved the pointer";
+    // However the style smooths, the stroke ends where the pen was last.
+    EXPECT_EQ(Expected(s.decoded(points.back())), (Pixel{after.x, after.y}))
+        << "the lift is not where the pen was last (the smoothed pointer was at " << want << ")";
   }
 
   // A one-report stroke at a new place: the first event from `from` on must be its motion.
@@ -622,7 +624,8 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
   // b wanders in small and large steps, so that some reports are believed and some are not.
   std::uniform_int_distribution<int> aOf(2500, 12000), smallStep(-900, 900), bigStep(-14000, 14000),
       strengthOf(0, 255), codeOf(0, 99);
-  int bPrev = 0, believedTouches = 0, lastB = 0, b = 0;
+  int bPrev = 0, believedTouches = 0, believedLifts = 0, lastB = 0, b = 0;
+  bool penDown = false;
   int minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
   size_t mark = pointer->Mark();
   std::string batch;
@@ -634,8 +637,14 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
     const int jump = std::abs(bPrev - b);
     const bool believed = (strength >= 32 && jump < 512) || (strength >= 80 && jump < 1000) || a < 2048;
     bPrev = lastB = b;
+    if (believed && code == penreport::kUiLift && penDown) {
+      // A lift may first move the smoothed pointer to the pen: one motion more.
+      ++believedLifts;
+      penDown = false;
+    }
     if (believed && code == penreport::kUiTouch) {
       ++believedTouches;
+      penDown = true;
       Raw r{0, 0};
       penreport::UiRotate(a, b, r.x, r.y);
       Pixel p = Expected(r);
@@ -666,7 +675,7 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
         << "motion " << Pixel{events[i].x, events[i].y} << " outside " << Pixel{minX, minY} << "-"
         << Pixel{maxX, maxY};
   }
-  EXPECT_LE(motions, believedTouches);
+  EXPECT_LE(motions, believedTouches + believedLifts + 1);  // + the final lift
   std::printf("[ ui noise ] %d believed touches, %d motions\n", believedTouches, motions);
   // The board still draws where it should.
   Send(penreport::RawLine(penreport::Ui(penreport::kUiLift, 7000, 0)));

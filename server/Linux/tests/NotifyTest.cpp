@@ -41,6 +41,7 @@ struct FakeSourceState {
   std::vector<std::string> enumerated;
   int handedOut = 0;
   bool openResult = true;
+  bool woken = false;
 };
 
 class CFakeEventSource : public IDeviceEventSource {
@@ -55,8 +56,10 @@ class CFakeEventSource : public IDeviceEventSource {
   bool StartMonitor() override { return true; }
   int NextEvent(DeviceEvent* event, std::string*) override {
     std::unique_lock<std::mutex> lock(m_State->mutex);
-    m_State->cond.wait_for(lock, std::chrono::milliseconds(50),
-                           [&] { return !m_State->queued.empty(); });
+    // Like the real sources: no time limit, only an event or a Wake ends the wait (a test that
+    // never woke the monitor would hang at its end instead of passing).
+    m_State->cond.wait(lock, [&] { return !m_State->queued.empty() || m_State->woken; });
+    m_State->woken = false;
     if (m_State->queued.empty()) return 0;
     *event = m_State->queued.front();
     m_State->queued.pop_front();
@@ -65,6 +68,11 @@ class CFakeEventSource : public IDeviceEventSource {
     return 1;
   }
   void StopMonitor() override {}
+  void Wake() override {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->woken = true;
+    m_State->cond.notify_all();
+  }
 
  private:
   std::shared_ptr<FakeSourceState> m_State;

@@ -42,6 +42,8 @@ class CFakeHidPort : public IHidPort {
     for (size_t i = 0; i < r.data.size() && i < length; ++i) buffer[i] = r.data[i];
     return r.result;
   }
+  // Reads never wait here, so there is nothing to end.
+  void Wake() override {}
   int Write(const uint8_t* data, size_t length) override {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->writes.emplace_back(data, data + length);

@@ -89,6 +89,11 @@ void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 const MouseSettings kFollow = Make(0, 0, 1, 0);
 
+MouseSettings PairMax(MouseSettings s) {
+  s.bPairMax = true;
+  return s;
+}
+
 std::vector<SequenceCase> SequenceCases() {
   return {
       {"PlainReleaseWithoutTouchSendsNothing", kPlain, kFollow, {{5, 5, 0}}, {}},
@@ -97,7 +102,8 @@ std::vector<SequenceCase> SequenceCases() {
        {"move 10 20", "ldown", "move 30 40", "lup"}},
       {"PlainWeightsBlendNewAndLast", kPlain, Make(0, 0, 0.5f, 0.5f),
        {{100, 100, 1}, {200, 300, 1}, {200, 300, 1}, {0, 0, 0}},
-       {"move 100 100", "ldown", "move 150 200", "move 175 250", "lup"}},
+       // The lift first takes the pointer the rest of the way to the pen.
+       {"move 100 100", "ldown", "move 150 200", "move 175 250", "move 200 300", "lup"}},
       {"PlainMissingWeightsPinToOrigin", kPlain, Make(0, 0, 0, 0), {{100, 100, 1}, {120, 130, 1}},
        {"move 100 100", "ldown", "move 0 0"}},
       {"PlainWeightsTruncateTowardZero", kPlain, Make(0, 0, 0.3f, 0.7f), {{-100, -100, 1}, {-101, 101, 1}},
@@ -111,10 +117,14 @@ std::vector<SequenceCase> SequenceCases() {
       {"FilteredWarmUpThenSmoothing", kFiltered, kFollow,
        {{100, 100, 1}, {100, 100, 1}, {110, 100, 1}, {120, 100, 1}, {130, 100, 1}, {0, 0, 0}, {0, 0, 1},
         {50, 50, 1}},
-       {"move 100 100", "ldown", "move 100 100", "move 110 100", "move 115 100", "move 122 100", "lup",
-        "move 0 0", "ldown", "move 50 50"}},
-      // Ten samples make the touch steady; then four samples give one combined, smoothed output.
+       {"move 100 100", "ldown", "move 100 100", "move 110 100", "move 115 100", "move 122 100",
+        "move 130 100", "lup", "move 0 0", "ldown", "move 50 50"}},
+      // Ten samples make the touch steady; then four samples give one combined, smoothed output:
+      // by default of the pair's middle, with PAIR_MAX of the larger coordinates.
       {"FilteredSteadyTouchThinsToPairs", kFiltered, kFollow,
+       Concat({Repeat({100, 200, 1}, 12), {{101, 199, 1}, {102, 198, 1}, {104, 196, 1}}}),
+       Join({{"move 100 200", "ldown"}, Times("move 100 200", 10), {"move 101 199"}})},
+      {"FilteredSteadyPairMax", kFiltered, PairMax(kFollow),
        Concat({Repeat({100, 200, 1}, 12), {{101, 199, 1}, {102, 198, 1}, {104, 196, 1}}}),
        Join({{"move 100 200", "ldown"}, Times("move 100 200", 10), {"move 102 200"}})},
       {"FilteredRepressAndClicks", kFiltered, kFollow, {{1, 1, 5}, {1, 1, 1}, {1, 1, 5}, {2, 3, 4}, {2, 3, 3}},
@@ -122,15 +132,16 @@ std::vector<SequenceCase> SequenceCases() {
       // First smoother: a = 0.2 in + 0.8 a; second: b = 0.5 a + 0.5 b; a release restarts both.
       {"SmoothedTouchFollowsSmoothers", kSmoothed, Make(0, 0, 0, 0),
        {{100, 100, 1}, {200, 100, 1}, {100, 100, 1}, {100, 100, 1}, {0, 0, 0}, {0, 0, 1}, {50, 60, 1}},
-       {"move 100 100", "ldown", "move 200 100", "move 180 100", "move 172 100", "lup", "move 0 0", "ldown",
-        "move 50 60"}},
+       {"move 100 100", "ldown", "move 200 100", "move 180 100", "move 172 100", "move 100 100", "lup",
+        "move 0 0", "ldown", "move 50 60"}},
       {"SmoothedIgnoresRepress", kSmoothed, kFollow, {{1, 1, 1}, {1, 1, 5}}, {"move 1 1", "ldown"}},
       {"SmoothedClicksAndMove", kSmoothed, kFollow, {{1, 1, 2}, {1, 1, 3}, {4, 5, 4}},
        Join({kRightClick, {"ldown", "lup", "move 4 5"}})},
       {"DualPressSendsMoveThenDown", kDual, kFollow, {{10, 20, 1}}, {"dual 1 10 20", "dual 0 10 20"}},
-      {"DualWeightedMovesAndUpAtLastPoint", kDual, Make(0, 0, 0.5f, 0.5f),
+      // Up where the second pen was last (not where the release says), after a move there.
+      {"DualWeightedMovesAndUpWhereThePenWas", kDual, Make(0, 0, 0.5f, 0.5f),
        {{100, 100, 1}, {200, 300, 1}, {999, 999, 0}, {999, 999, 0}},
-       {"dual 1 100 100", "dual 0 100 100", "dual 1 150 200", "dual 2 150 200"}},
+       {"dual 1 100 100", "dual 0 100 100", "dual 1 150 200", "dual 1 200 300", "dual 2 200 300"}},
       {"DualReleaseWithoutTouchSendsNothing", kDual, kFollow, {{5, 5, 0}}, {}},
       {"DualLeftClickAndMove", kDual, kFollow, {{5, 6, 3}, {7, 8, 4}},
        {"dual 0 5 6", "dual 2 5 6", "dual 1 7 8"}},

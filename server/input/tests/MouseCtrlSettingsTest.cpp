@@ -46,6 +46,12 @@ TEST_P(MouseCtrlSettingsTest, LoadsFromStyleSection) {
   EXPECT_EQ(s.nLimitMove, c.expected.nLimitMove);
   EXPECT_FLOAT_EQ(s.fRC1, c.expected.fRC1);
   EXPECT_FLOAT_EQ(s.fRC2, c.expected.fRC2);
+  EXPECT_EQ(s.bPairMax, c.expected.bPairMax);
+}
+
+MouseSettings WithPairMax(MouseSettings s) {
+  s.bPairMax = true;
+  return s;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"WeightsWithTrailingText", "<Constants RC1=\"1.0x\" RC2=\"-0.5\"/>", Make(0, 0, 1, -0.5f)},
         SettingsCase{"CommaIsNoDecimalPoint", "<Constants RC1=\"0,5\" RC2=\"1,5\"/>", Make(0, 0, 0, 1)},
         SettingsCase{"NotANumber", "<Constants RC1=\"abc\" RC2=\"nan\"/>", Make(0, 0, 0, 0)},
-        SettingsCase{"OutOfRange", "<Constants RC1=\"1e300\" RC2=\"-inf\"/>", Make(0, 0, 0, 0)}),
+        SettingsCase{"OutOfRange", "<Constants RC1=\"1e300\" RC2=\"-inf\"/>", Make(0, 0, 0, 0)},
+        SettingsCase{"PairMaxOn", "<Constants RC1=\"1\" PAIR_MAX=\"1\"/>", WithPairMax(Make(0, 0, 1, 0))},
+        SettingsCase{"PairMaxOff", "<Constants RC1=\"1\" PAIR_MAX=\"0\"/>", Make(0, 0, 1, 0)}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 // No file: no long press, and the pointer follows the touch exactly (not pinned to 0, 0).

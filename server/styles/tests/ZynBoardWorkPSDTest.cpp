@@ -92,7 +92,8 @@ TEST_F(PsdTest, TimedContactIsLiftedByTheWorkTimer) {
   int moves = MovesOf();
   psd->OnWorkTimer();
   EXPECT_EQ(1, CountOf("up1"));
-  EXPECT_EQ(moves + 1, MovesOf()) << "the time-out moves the pointer after the release";
+  // The smoothed pointer first catches up with the pen, then the release, then the move.
+  EXPECT_EQ(moves + 2, MovesOf()) << "the lift reaches the pen, and the time-out moves the pointer after it";
   // Lifts stay ignored until a 0x51 contact; that contact stops a pending timer and its lift
   // releases at once.
   ClearPointer();
