@@ -161,6 +161,12 @@ void CZynBoardIPCSock::OnInput() {
   ssize_t n = recvfrom(fd, buffer, kMaxText, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
   if (n < 0) return;
   if (from.sin_family != AF_INET || (ntohl(from.sin_addr.s_addr) >> 24) != 127) return;
+  sockaddr_in ours{};
+  socklen_t oursLen = sizeof ours;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursLen) != 0) return;
+  if (!m_pGate || !m_pGate->Admit(peer::Proto::Udp, reinterpret_cast<sockaddr*>(&from), fromLen,
+                                  reinterpret_cast<sockaddr*>(&ours), oursLen))
+    return;
   OnReceive(buffer);
 }
 
