@@ -1,5 +1,6 @@
 #include "TimedMessageBox.h"
 
+#include <wx/msgdlg.h>  // declares the base of the generic box
 #include <wx/generic/msgdlgg.h>
 #include <wx/timer.h>
 

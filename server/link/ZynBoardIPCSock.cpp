@@ -95,10 +95,14 @@ bool CZynBoardIPCSock::Start() {
       fd = -1;
     }
   }
-  if (fd >= 0)
+  if (fd >= 0) {
     zlog::Out("_________socket is ok %d\n", 0);
-  else
+  } else {
     zlog::Out("_________socket is not ok %d\n", error);
+    zlog::Message("link: cannot listen on 127.0.0.1:%d (%s); the whiteboard application will not "
+                  "hear from the board",
+                  m_nListenPort, strerror(error));
+  }
   {
     std::lock_guard<std::mutex> lock(m_SendLock);
     m_Dest = Loopback(m_nPeerPort);

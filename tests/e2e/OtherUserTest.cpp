@@ -2,7 +2,6 @@
 // datagrams from a process of "nobody" are refused, with one log line each, and the pen keeps
 // drawing. The other user's process is a child of the test that drops to "nobody", so this needs
 // the tests to run as root (as in CI); otherwise it is skipped and says why.
-#include <X11/X.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,6 +17,8 @@
 #include "OtherUser.h"
 #include "ToolRig.h"
 #include "XPointer.h"
+
+#include <X11/X.h>  // last: it defines None, which gtest uses as a name
 
 namespace {
 
