@@ -72,7 +72,8 @@ SideKeyPanel::SideKeyPanel(wxWindow* parent, int keyCount)
     title->SetFont(wxFontInfo(14).Bold());
     title->SetForegroundColour(wxColour(0x2f, 0x6f, 0xd6));
     const wxRect icon = m_Images[first]->GetRect();
-    const wxSize size = title->GetBestSize();
+    // The extent in the title's own font: the best size may still be the one of the default font.
+    const wxSize size = title->GetTextExtent(titles[column]) + wxSize(4, 4);
     title->SetSize(icon.x + icon.width / 2 - size.x / 2, std::max(0, icon.y - size.y - 8), size.x, size.y);
     m_Titles[column] = title;
   }
