@@ -62,7 +62,7 @@ if [ -z "${DEMO_INNER:-}" ]; then
   cmake --build "$build" -j2 --target board-server board-sim pen-canvas xshot stage >/dev/null
   # The server's single-instance lock holds the PID of a running server.
   # The toolkit ends the number with a zero byte: keep the digits only.
-  lock_pid=$(tr -cd '0-9' </tmp/CZynBoardAppETP 2>/dev/null || true)
+  lock_pid=$(tr -cd '0-9' 2>/dev/null </tmp/CZynBoardAppETP || true)
   if [ -n "$lock_pid" ] && kill -0 "$lock_pid" 2>/dev/null; then
     say "a board-server is already running; only one may run at a time"
     exit 1
