@@ -162,12 +162,12 @@ TEST_F(SideKeyDialog, EscLeavesTheLearningScreenNotTheTool) {
   EXPECT_FALSE(Destroyed(m_pDialog));
   EXPECT_TRUE(m_pDialog->IsShown());
   // The run ends on the server (it keeps the keys it had); the connection stays for another go.
-  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28", "stop:28"}));
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28 err", "stop:28"}));
   m_pDialog->OnAdvise();  // a late advise finds no learning screen
   EXPECT_FALSE(Destroyed(m_pDialog));
   Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
   ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
-  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28", "stop:28", "start:28"}));
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28 err", "stop:28", "start:28 err"}));
 }
 
 TEST_F(SideKeyDialog, ColumnsAreTitledWithTheBoardEdge) {
