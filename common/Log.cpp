@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -19,22 +21,43 @@ std::mutex& MaskMutex() {
   return m;
 }
 
+const char kAll[] = "all";
+
+// Enabled masks; filled from BOARD_TRACE on first use.
 std::set<std::string>& Masks() {
-  static std::set<std::string> masks;
+  static std::set<std::string> masks = [] {
+    std::set<std::string> fromEnv;
+    const char* list = getenv(TraceVariable());
+    std::string name;
+    for (const char* p = list ? list : "";; ++p) {
+      if (*p == '\0' || *p == ',' || *p == ':' || *p == ' ') {
+        if (!name.empty()) fromEnv.insert(name);
+        name.clear();
+        if (*p == '\0') break;
+      } else {
+        name += *p;
+      }
+    }
+    return fromEnv;
+  }();
   return masks;
 }
 
-void WriteStamped(const char* tag, const char* fmt, va_list ap) {
-  char text[1024];
-  vsnprintf(text, sizeof text, fmt, ap);
+void WriteLine(const char* tag, const char* text, size_t length) {
   char stamp[32];
   time_t now = time(nullptr);
   struct tm tmv;
   localtime_r(&now, &tmv);
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tmv);
   std::lock_guard<std::mutex> lock(OutMutex());
-  fprintf(stdout, "%s %s%s\n", stamp, tag, text);
+  fprintf(stdout, "%s %s%.*s\n", stamp, tag, static_cast<int>(length), text);
   fflush(stdout);
+}
+
+void WriteStamped(const char* tag, const char* fmt, va_list ap) {
+  char text[1024];
+  vsnprintf(text, sizeof text, fmt, ap);
+  WriteLine(tag, text, strlen(text));
 }
 
 }  // namespace
@@ -44,9 +67,14 @@ void EnableMask(const std::string& mask) {
   Masks().insert(mask);
 }
 
+void DisableAllMasks() {
+  std::lock_guard<std::mutex> lock(MaskMutex());
+  Masks().clear();
+}
+
 bool IsMaskEnabled(const std::string& mask) {
   std::lock_guard<std::mutex> lock(MaskMutex());
-  return Masks().count(mask) != 0;
+  return Masks().count(mask) != 0 || Masks().count(kAll) != 0;
 }
 
 void Message(const char* fmt, ...) {
@@ -72,12 +100,19 @@ void Trace(const char* mask, const char* fmt, ...) {
 }
 
 void Out(const char* fmt, ...) {
+  if (!IsMaskEnabled(DebugMask())) return;
+  char text[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::lock_guard<std::mutex> lock(OutMutex());
-  vfprintf(stdout, fmt, ap);
-  fflush(stdout);
+  vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  for (const char* line = text; *line;) {
+    const char* end = strchr(line, '\n');
+    const size_t length = end ? static_cast<size_t>(end - line) : strlen(line);
+    WriteLine("", line, length);
+    if (!end) break;
+    line = end + 1;
+  }
 }
 
 }  // namespace zlog

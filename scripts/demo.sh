@@ -61,7 +61,8 @@ if [ -z "${DEMO_INNER:-}" ]; then
   say "building what the demo needs"
   cmake --build "$build" -j2 --target board-server board-sim pen-canvas xshot stage >/dev/null
   # The server's single-instance lock holds the PID of a running server.
-  lock_pid=$(cat /tmp/CZynBoardAppETP 2>/dev/null || true)
+  # The toolkit ends the number with a zero byte: keep the digits only.
+  lock_pid=$(tr -cd '0-9' 2>/dev/null </tmp/CZynBoardAppETP || true)
   if [ -n "$lock_pid" ] && kill -0 "$lock_pid" 2>/dev/null; then
     say "a board-server is already running; only one may run at a time"
     exit 1
@@ -119,7 +120,8 @@ mkfifo "$work/script"
 pids+=($!)
 exec 3>"$work/script"
 wait_for "$work/sim.log" ready 10
-BOARD_SIM_SOCKET=$work/board.sock "$server_bin" >"$work/server.log" 2>&1 &
+# The demo follows the server through its debug lines ("OnSend:...", "mid = ").
+BOARD_TRACE=${BOARD_TRACE:-Debug} BOARD_SIM_SOCKET=$work/board.sock "$server_bin" >"$work/server.log" 2>&1 &
 pids+=($!)
 wait_for "$work/sim.log" connected 15
 # Draws with a pen board of the family in $board.

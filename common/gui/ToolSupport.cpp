@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include "InstallPaths.h"
 #include "Log.h"
@@ -86,6 +87,16 @@ int FilterInfoHotKey(wxEvent& event) {
   if (!IsInfoHotKey(key.GetKeyCode(), key.GetModifiers())) return wxEventFilter::Event_Skip;
   wxMessageBox(InfoText(), "Message", wxOK | wxICON_INFORMATION | wxCENTRE);
   return wxEventFilter::Event_Processed;
+}
+
+void CentreOn(wxWindow* window, int x, int y, int width, int height) {
+  if (!window) return;
+  if (width <= 0 || height <= 0) {
+    window->Centre();
+    return;
+  }
+  const wxSize size = window->GetSize();
+  window->Move(x + (width - size.x) / 2, y + (height - size.y) / 2);
 }
 
 void ShowAlreadyRunning() {

@@ -8,6 +8,8 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+class wxWindow;
+
 // A translated user-visible text. Source texts are Chinese UTF-8 literals: converting them
 // through the C locale would give an empty string, so they are always taken as UTF-8.
 #define TR(text) wxGetTranslation(wxString::FromUTF8(text))
@@ -41,6 +43,12 @@ bool IsInfoHotKey(int keyCode, int modifiers);
 int FilterInfoHotKey(wxEvent& event);
 // The text of the information message.
 wxString InfoText();
+
+// Places the window in the middle of the area (a monitor; whole-screen coordinates); an empty
+// area centres it on the screen.
+void CentreOn(wxWindow* window, int x, int y, int width, int height);
+template <typename R>
+void CentreOn(wxWindow* window, const R& area) { CentreOn(window, area.x, area.y, area.width, area.height); }
 
 // "已有一个相同的实例在运行中", captioned "Message", centred.
 void ShowAlreadyRunning();

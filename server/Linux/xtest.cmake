@@ -18,7 +18,7 @@ if(BOARD_BUILD_TESTS)
   target_link_libraries(server_xtest_testsupport PUBLIC server_xtest)
 
   add_executable(server_xtest_tests ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlLinuxTest.cpp)
-  target_link_libraries(server_xtest_tests PRIVATE server_xtest_testsupport GTest::gtest_main)
+  target_link_libraries(server_xtest_tests PRIVATE server_xtest_testsupport testsupport GTest::gtest_main)
   gtest_discover_tests(server_xtest_tests DISCOVERY_TIMEOUT 30)
 
   add_executable(server_xtest_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/tests/MouseCtrlLinuxXvfbTest.cpp)

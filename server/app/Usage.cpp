@@ -46,6 +46,9 @@ const EnvironmentRow kEnvironment[] = {
     {"BOARD_DRIVER_BOARDS",
      "extra board catalogue files or folders, colon-separated, read after the shipped catalogue and "
      "the administrator's folder"},
+    {"BOARD_TRACE",
+     "trace masks to enable, comma-separated (IPC, Orient, DevNotify, workThread, Debug, ..., or all); "
+     "none by default"},
     {"BOARD_SIM_SOCKET",
      "the Unix socket of board-sim: when set, device events and board I/O come from the simulator "
      "only (no udev, hidraw or serial devices), and the first log line says so"},

@@ -29,6 +29,7 @@
 #include "MonitorWatch.h"
 #include "WakeSignal.h"
 #include "ScreenSize.h"
+#include "TimedMessageBox.h"
 #include "ToolkitMonitorWatch.h"
 #include "ToolkitMonitors.h"
 
@@ -46,6 +47,9 @@ enum {
 // PostAction kind -> menu identifier.
 const int kActionIds[] = {ID_START_WHITEBOARD, ID_RUN_ORIENT, ID_START_WORK_TIMER,
                           ID_START_SIDEKEY_TIMER, ID_RUN_NOTTOUCH};
+
+// How long the box of a second board-server stays up before that copy ends by itself.
+constexpr int kSecondInstanceBoxMs = 15000;
 
 const char* const kTraceMasks[] = {"LogInfo", "LTWork",  "IPC",    "Event",      "workThread",
                                    "DevNotify", "Orient", "Sidekey", "CConversion"};
@@ -104,9 +108,12 @@ bool CZynBoardApp::OnInit() {
   setlocale(LC_NUMERIC, "C");
 
   if (m_Checker.IsAnotherRunning()) {
-    wxString text = wxGetTranslation(wxString::FromUTF8("ZynBoardEP服务已经在运行! "));
-    zlog::Out("%s\n", text.utf8_str().data());
-    wxMessageBox(text, "Message", wxOK | wxCENTRE);
+    const wxString text = wxGetTranslation(wxString::FromUTF8("ZynBoardEP服务已经在运行! "));
+    // The journal says why this copy ended; the box must not keep an unattended session's
+    // process alive, so it closes itself.
+    zlog::Message("another board-server runs already (lock /tmp/CZynBoardAppETP); this one ends: %s",
+                  text.utf8_str().data());
+    CTimedMessageBox::Show(text, "Message", kSecondInstanceBoxMs);
     return false;
   }
 
@@ -153,10 +160,9 @@ bool CZynBoardApp::InitLog() {
   delete wxLog::SetActiveTarget(new wxLogStream(&std::cout));
   wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
   wxLog::SetLogLevel(wxLOG_Trace);
-  for (const char* mask : kTraceMasks) {
-    wxLog::AddTraceMask(mask);
-    zlog::EnableMask(mask);
-  }
+  // Trace masks are off unless BOARD_TRACE names them: the journal keeps one line per event.
+  for (const char* mask : kTraceMasks)
+    if (zlog::IsMaskEnabled(mask)) wxLog::AddTraceMask(mask);
   return true;
 }
 
@@ -185,7 +191,7 @@ bool CZynBoardApp::StartIPCServer() {
     if (cfg.Open(paths::ConfigFile())) cfg.GetInt("Global", "port", "num", port, 4869);
   }
   m_pIPCServer = std::make_unique<CZynBoardDriverIPC>();
-  zlog::Out("port %d\n", port);
+  zlog::Message("port %d", port);
   if (port < 1 || port > 65535 || !m_pIPCServer->Create(port)) {
     zlog::Error("cannot listen for the control channel on 127.0.0.1:%d", port);
     m_pIPCServer.reset();
@@ -218,7 +224,7 @@ std::shared_ptr<CZynBoardIPCSock> CZynBoardApp::Link() {
 bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
   std::unique_ptr<CDeviceBase> dev(device);
   g_bWhiteboardStarted = false;
-  zlog::Out("type %d\n", style);
+  zlog::Message("type %d", style);
 
   std::unique_ptr<IWorkThread> work = CreateWork(style);
   if (!work) {

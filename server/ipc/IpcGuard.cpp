@@ -28,6 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kMaxToServer = 256 * 1024;
 // Clients in all states; beyond it new clients are closed at once.
 constexpr std::size_t kMaxClients = 64;
+// AcceptClient: a client of another user, already closed.
+constexpr int kRefused = -2;
 
 struct Session {
   int tcp = -1;
@@ -162,6 +164,21 @@ void CIpcGuard::Stop() {
   CloseFd(m_WakeFds[1]);
 }
 
+int CIpcGuard::AcceptClient() {
+  sockaddr_storage theirs{}, ours{};
+  socklen_t theirsLen = sizeof theirs, oursLen = sizeof ours;
+  const int fd = accept4(m_ListenFd, reinterpret_cast<sockaddr*>(&theirs), &theirsLen,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return -1;
+  const bool admitted =
+      getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursLen) == 0 && m_pGate &&
+      m_pGate->Admit(peer::Proto::Tcp, reinterpret_cast<sockaddr*>(&theirs), theirsLen,
+                     reinterpret_cast<sockaddr*>(&ours), oursLen);
+  if (admitted) return fd;
+  close(fd);
+  return kRefused;
+}
+
 void CIpcGuard::Run() {
   std::list<Session> sessions;
   std::vector<pollfd> fds;
@@ -247,7 +264,8 @@ void CIpcGuard::Run() {
 
     if (fds[1].revents & POLLIN) {
       for (;;) {
-        const int fd = accept4(m_ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = AcceptClient();
+        if (fd == kRefused) continue;
         if (fd < 0) break;
         if (sessions.size() >= kMaxClients) {
           close(fd);

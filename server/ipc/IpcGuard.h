@@ -11,15 +11,20 @@
 // malformed, is dropped. Server to client, bytes pass unchanged. The wire protocol stays the
 // toolkit's own, on TCP on the configured port.
 //
+// Only clients of the daemon's own user, or root, are let in (peer::CPeerGate); others are closed
+// at once, before they can say a topic.
+//
 // The guard runs on its own thread and shares nothing with the main thread but the sockets.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "IpcWire.h"
+#include "PeerGate.h"
 
 class CIpcGuard {
  public:
@@ -31,7 +36,7 @@ class CIpcGuard {
     int closeFlushMs = 2000;  // after the toolkit closed: time for the client to take the rest
   };
 
-  CIpcGuard() = default;
+  CIpcGuard() : m_pGate(std::make_shared<peer::CPeerGate>("control channel")) {}
   ~CIpcGuard();
   CIpcGuard(const CIpcGuard&) = delete;
   CIpcGuard& operator=(const CIpcGuard&) = delete;
@@ -44,13 +49,19 @@ class CIpcGuard {
   void Stop();
 
   int ListenFd() const { return m_ListenFd; }
+  // Who may connect; set before Start (tests hand one with another table or user).
+  void SetPeerGate(std::shared_ptr<peer::CPeerGate> gate) { m_pGate = std::move(gate); }
 
  private:
   void Run();
+  // Accepts one waiting client: its socket, -1 when none waits, or -2 for a client of another
+  // user (closed at once).
+  int AcceptClient();
 
   int m_ListenFd = -1;
   int m_WakeFds[2] = {-1, -1};
   std::string m_ServerPath;
   Limits m_Limits;
   std::thread m_Thread;
+  std::shared_ptr<peer::CPeerGate> m_pGate;
 };

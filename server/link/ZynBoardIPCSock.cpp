@@ -95,10 +95,14 @@ bool CZynBoardIPCSock::Start() {
       fd = -1;
     }
   }
-  if (fd >= 0)
+  if (fd >= 0) {
     zlog::Out("_________socket is ok %d\n", 0);
-  else
+  } else {
     zlog::Out("_________socket is not ok %d\n", error);
+    zlog::Message("link: cannot listen on 127.0.0.1:%d (%s); the whiteboard application will not "
+                  "hear from the board",
+                  m_nListenPort, strerror(error));
+  }
   {
     std::lock_guard<std::mutex> lock(m_SendLock);
     m_Dest = Loopback(m_nPeerPort);
@@ -161,6 +165,12 @@ void CZynBoardIPCSock::OnInput() {
   ssize_t n = recvfrom(fd, buffer, kMaxText, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
   if (n < 0) return;
   if (from.sin_family != AF_INET || (ntohl(from.sin_addr.s_addr) >> 24) != 127) return;
+  sockaddr_in ours{};
+  socklen_t oursLen = sizeof ours;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursLen) != 0) return;
+  if (!m_pGate || !m_pGate->Admit(peer::Proto::Udp, reinterpret_cast<sockaddr*>(&from), fromLen,
+                                  reinterpret_cast<sockaddr*>(&ours), oursLen))
+    return;
   OnReceive(buffer);
 }
 

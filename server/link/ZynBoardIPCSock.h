@@ -5,6 +5,8 @@
 // ("Connect"/"DisConnect" with the style name, "IsStart") and sends key and tool texts; the
 // whiteboard application announces itself, its window state, its work area and the dual modes.
 //
+// Only datagrams from sockets of the daemon's own user, or root, are taken (peer::CPeerGate).
+//
 // Threads: sends come from the monitor, work and main threads and are serialised; OnInput,
 // ParseMessage and Dispatch run on the main thread (the application calls OnInput when GetFd()
 // is readable).
@@ -13,7 +15,10 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+
+#include "PeerGate.h"
 
 class CZynBoardIPCSock {
  public:
@@ -66,6 +71,8 @@ class CZynBoardIPCSock {
   void OnInput();
   // The bound port, 0 when not open.
   int LocalPort() const;
+  // Who may send; tests hand one with another table or user.
+  void SetPeerGate(std::shared_ptr<peer::CPeerGate> gate) { m_pGate = std::move(gate); }
 
  private:
   void CloseSocket();
@@ -79,4 +86,5 @@ class CZynBoardIPCSock {
   sockaddr_in m_Dest{};
   std::atomic<int> m_nStyle{-1};
   int m_nArg = 0;  // port or middle parsed from the last message (main thread only)
+  std::shared_ptr<peer::CPeerGate> m_pGate = std::make_shared<peer::CPeerGate>("link");
 };

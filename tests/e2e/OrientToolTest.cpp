@@ -275,14 +275,17 @@ TEST_F(OrientTool, SecondInstanceIsTurnedAway) {
 TEST(OrientToolAlone, NoServerShowsTheHardwareWarning) {
   ToolRig rig;
   ASSERT_TRUE(rig.Ok());
-  auto tool = rig.StartTool(ORIENT_TOOL_BIN);
-  const std::string box = rig.WaitForWindows(tool->Pid());
-  ASSERT_FALSE(box.empty()) << tool->Output();
-  rig.KeepShot("orient-no-server");
-  EXPECT_EQ("警告", rig.WindowName(box));
-  EXPECT_NE(std::string::npos, tool->Output().find("Failed to make connection to server"));
-  rig.Keys(box, "Return");
-  EXPECT_NE(-1, tool->Wait(30000));
+  for (const char* lang : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
+    auto tool = rig.StartTool(ORIENT_TOOL_BIN, lang);
+    const std::string box = rig.WaitForWindows(tool->Pid());
+    ASSERT_FALSE(box.empty()) << tool->Output();
+    const bool english = std::string(lang) == "en_US.UTF-8";
+    rig.KeepShot(english ? "orient-no-server-en" : "orient-no-server");
+    EXPECT_EQ(english ? "Warning" : "警告", rig.WindowName(box));
+    EXPECT_NE(std::string::npos, tool->Output().find("Failed to make connection to server"));
+    rig.Keys(box, "Return");
+    EXPECT_NE(-1, tool->Wait(30000));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // survives a missing configuration and says clearly when there is no X display.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -37,17 +38,31 @@ TEST(ServerStartup, ListensOnLoopbackOnlyAndRefusesASecondInstance) {
   ASSERT_EQ(1u, listening.size()) << first.Output();
   EXPECT_EQ(LoopbackListener(port), listening[0]);
 
-  ChildProcess second({BOARD_SERVER_BIN}, ServerEnv(tree, x));
-  ASSERT_NE(std::string::npos, second.WaitFor("ZynBoardEP", 10000)) << second.Output();
-  // The message box waits for its OK; press it as a user would. (GTK leaves the standard
-  // "Message" caption out of the title, so the box is found as the program's visible window.)
-  ChildProcess press({"sh", "-c",
-                      "xdotool search --sync --onlyvisible --class board-server | head -n1 | "
-                      "xargs -I{} xdotool windowfocus --sync {} key Return"},
-                     {{"DISPLAY", x.Display()}});
-  int rc = second.Wait(20000);
-  EXPECT_NE(0, rc) << second.Output();
-  EXPECT_NE(-1, rc) << "the second instance did not end";
+  // A second copy (another user's session, say) shows its box with its caption, says in the log
+  // why it ends, and ends by itself, with nobody to press OK.
+  auto quiet = ServerEnv(tree, x);
+  quiet["BOARD_TRACE"] = "";
+  ChildProcess second({BOARD_SERVER_BIN}, quiet);
+  ASSERT_NE(std::string::npos, second.WaitFor("another board-server runs already", 10000)) << second.Output();
+  ChildProcess find({"sh", "-c", "timeout 20 xdotool search --sync --onlyvisible --name '^Message$'"},
+                    {{"DISPLAY", x.Display()}});
+  EXPECT_EQ(0, find.Wait(30000)) << "no box captioned \"Message\": " << find.Output();
+  const auto shown = std::chrono::steady_clock::now();
+  // 15 s of box, and time for a loaded machine to end the process.
+  int rc = second.Wait(40000);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - shown).count();
+  EXPECT_EQ(255, rc) << second.Output();
+  EXPECT_GE(seconds, 10) << "the box closed before its time";
+  // Debug traces are off by default; when asked for, they are log lines with a time stamp.
+  EXPECT_EQ(std::string::npos, second.Output().find("language ")) << second.Output();
+  bool traced = false;
+  for (const std::string& line : first.Lines()) {
+    if (line.find("language ") == std::string::npos) continue;
+    traced = true;
+    EXPECT_TRUE(line.size() > 20 && line[4] == '-' && line[13] == ':') << "no time stamp: " << line;
+  }
+  EXPECT_TRUE(traced) << first.Output();
 
   // The first one is untouched: still running, still the only listener.
   EXPECT_TRUE(first.Running());

@@ -26,11 +26,12 @@ int IconY(int i) { return static_cast<int>(0.1 * 1080 + (i % 14) * (0.8 * 1080 /
 
 class SideKeyTool : public ::testing::Test {
  protected:
-  void StartWithBoard(const char* id) {
+  // id: the board's identification bytes; null for a daemon without a board.
+  void StartWithBoard(const char* id, const std::string& lang = "zh_CN.UTF-8") {
     ASSERT_TRUE(rig.Ok());
     ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
-    ASSERT_TRUE(rig.PlugBoard(id)) << rig.Server().Output();
-    tool = rig.StartTool(SIDEKEY_TOOL_BIN);
+    if (id) ASSERT_TRUE(rig.PlugBoard(id)) << rig.Server().Output();
+    tool = rig.StartTool(SIDEKEY_TOOL_BIN, lang);
     window = rig.WaitForWindows(tool->Pid());
     ASSERT_FALSE(window.empty()) << tool->Output();
   }
@@ -144,11 +145,25 @@ TEST_F(SideKeyTool, OkWithoutChangeWritesAndSendsNothing) {
 }
 
 TEST_F(SideKeyTool, BoardWithHardwareKeysIsRefused) {
-  StartWithBoard("E5 A5");
+  StartWithBoard("E5 A5", "en_US.UTF-8");
   if (HasFatalFailure()) return;
   EXPECT_EQ("1", rig.Tree().Get(kStyle, "Flag", "Is_Had_Hand"));
   rig.KeepShot("sidekey-hardware-keys");
-  EXPECT_EQ("警告", rig.WindowName(window));
+  EXPECT_EQ("Warning", rig.WindowName(window));
+  rig.Keys(window, "Return");
+  EXPECT_NE(-1, tool->Wait(30000)) << tool->Output();
+  EXPECT_EQ(0, rig.Server().Count("StartAdvise")) << rig.Server().Output();
+}
+
+// The daemon runs but has no board: the tool says to plug it in, not to start a service.
+TEST_F(SideKeyTool, DaemonWithoutABoardSaysPlugItIn) {
+  StartWithBoard(nullptr, "en_US.UTF-8");
+  if (HasFatalFailure()) return;
+  rig.KeepShot("sidekey-no-board");
+  EXPECT_EQ("Warning", rig.WindowName(window));
+  // The style it found (none) is a debug line with a time stamp.
+  EXPECT_NE(std::string::npos, tool->WaitFor(" workType:\n", 10000)) << tool->Output();
+  EXPECT_EQ(std::string::npos, tool->Output().find("Failed to make connection")) << tool->Output();
   rig.Keys(window, "Return");
   EXPECT_NE(-1, tool->Wait(30000)) << tool->Output();
 }

@@ -1,8 +1,10 @@
-// penset-tool and sidekey-tool speak the user's language: Chinese source texts under a Chinese
-// locale, the English catalog under an English one.
+// The tools speak the user's language: Chinese source texts under a Chinese locale, the English
+// catalog under an English one; their first window opens in the middle of the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 
 #include "ScreenShot.h"
 #include "ToolRig.h"
@@ -37,6 +39,22 @@ TEST_P(ToolLocale, ShowsChineseOrEnglishTexts) {
     const std::string window = rig.WaitForWindows(tool->Pid());
     ASSERT_FALSE(window.empty()) << tool->Output();
     EXPECT_EQ(run.title, rig.WindowName(window)) << run.lang;
+    // In the middle of the board's monitor (here the one 1920 x 1080 screen), in reach at a
+    // wall board, not in the top-left corner.
+    int x = -1, y = -1, width = 0, height = 0;
+    std::istringstream geometry(rig.OnDisplay("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(geometry, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") x = value;
+      if (key == "Y") y = value;
+      if (key == "WIDTH") width = value;
+      if (key == "HEIGHT") height = value;
+    }
+    EXPECT_NEAR(960, x + width / 2, 40) << run.lang << " x " << x << " width " << width;
+    EXPECT_NEAR(540, y + height / 2, 40) << run.lang << " y " << y << " height " << height;
     // Wait until the dialog is drawn (its pixels stop changing), then keep the picture.
     ScreenShot last(rig.Display());
     WaitUntil([&] {
@@ -57,7 +75,8 @@ TEST_P(ToolLocale, ShowsChineseOrEnglishTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolLocale,
                          ::testing::Values(LocaleCase{"penset", PENSET_TOOL_BIN, "电子笔按键设置", "Pen Button Setup"},
-                                           LocaleCase{"sidekey", SIDEKEY_TOOL_BIN, "软快捷设置程序", "Soft Key Setup"}),
+                                           LocaleCase{"sidekey", SIDEKEY_TOOL_BIN, "软快捷设置程序", "Soft Key Setup"},
+                                           LocaleCase{"orient", ORIENT_TOOL_BIN, "Tavix ET PS Drivers", "Board calibration"}),
                          [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 }  // namespace

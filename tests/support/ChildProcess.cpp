@@ -23,6 +23,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
+    // The programs' trace lines are what tests wait on; a test that wants them off says so.
+    setenv("BOARD_TRACE", "all", 0);
     for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

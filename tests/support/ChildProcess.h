@@ -1,6 +1,7 @@
 // A program started by a test: arguments and extra environment, a pipe to its standard input,
 // and its standard output (with standard error) collected by a reader thread so the test can wait
-// for a text or a line. The process is ended (SIGTERM, then SIGKILL) when the object goes.
+// for a text or a line. BOARD_TRACE is "all" unless env sets it. The process is ended (SIGTERM,
+// then SIGKILL) when the object goes.
 #pragma once
 
 #include <sys/types.h>

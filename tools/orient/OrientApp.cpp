@@ -76,7 +76,8 @@ bool OrientApp::OnInit() {
     if (e.GetEventObject() == m_pDialog) m_pDialog = nullptr;
     e.Skip();
   });
-  m_pDialog->Centre();
+  // On the board's monitor, where a user at a wall board can reach it.
+  toolsupport::CentreOn(m_pDialog, m_pDialog->BoardMonitor());
   m_pDialog->Show();
   SetTopWindow(m_pDialog);
   return true;

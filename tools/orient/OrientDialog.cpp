@@ -133,6 +133,13 @@ void OrientDialog::OnAbout(wxCommandEvent&) {
   about->Destroy();
 }
 
+monitors::Rect OrientDialog::BoardMonitor() const {
+  const int index = monitors::DefaultIndex(m_Monitors, m_Saved.name);
+  if (index >= 0 && !m_Monitors[static_cast<std::size_t>(index)].rect.Empty())
+    return m_Monitors[static_cast<std::size_t>(index)].rect;
+  return m_WholeScreen;
+}
+
 monitors::Rect OrientDialog::TargetArea() const {
   if (m_pMonitor && m_pMonitor->GetSelection() >= 0)
     return m_Monitors[static_cast<std::size_t>(m_pMonitor->GetSelection())].rect;

@@ -26,6 +26,9 @@ class OrientDialog : public wxDialog {
   // The monitor choice (null with one monitor) and the area the targets will cover.
   wxChoice* MonitorChoice() const { return m_pMonitor; }
   monitors::Rect TargetArea() const;
+  // The monitor the board is on as far as is known now (saved choice, primary, whole screen):
+  // where the dialog opens.
+  monitors::Rect BoardMonitor() const;
   OrientWin* Window() const { return m_pWin; }
   // The radio buttons shown, in display order (for tests).
   const std::vector<wxRadioButton*>& Radios() const { return m_Radios; }

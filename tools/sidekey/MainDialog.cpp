@@ -164,6 +164,7 @@ void MainDialog::OnSetup(wxCommandEvent&) {
   }
   Hide();
   m_pWin = new SideKeyWin(this, m_nKeyCount);
+  m_pWin->SetOnEscape([this] { LeaveLearning(); });
   m_pWin->Centre();
   m_pWin->Show();
   wxTheApp->SetTopWindow(m_pWin);
@@ -184,7 +185,26 @@ void MainDialog::OnAdvise(const std::string& data) {
   if (!m_pWin->Panel()->Advance()) Destroy();
 }
 
+void MainDialog::LeaveLearning() {
+  if (!m_pWin) return;
+  RequestCount(m_pClient, false, m_nKeyCount);
+  m_pWin->Destroy();
+  m_pWin = nullptr;
+  m_bEscArmed = false;
+  wxTheApp->SetTopWindow(this);
+  Show();
+  Raise();
+}
+
 void MainDialog::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  if (wxGetKeyState(WXK_ESCAPE)) Destroy();
+  const bool esc = wxGetKeyState(WXK_ESCAPE);
+  if (!esc) {
+    m_bEscArmed = true;
+    return;
+  }
+  if (m_pWin)
+    LeaveLearning();
+  else if (m_bEscArmed)
+    Destroy();
 }

@@ -33,6 +33,9 @@ class MainDialog : public wxDialog {
   // could not be stored) tells the user and ends the tool.
   void OnAdvise(const std::string& data = "fin");
   SideKeyWin* LearningWindow() const { return m_pWin; }
+  // Esc in the learning screen: the run ends (stop request, the server keeps the keys it had),
+  // the learning screen closes and this dialog comes back.
+  void LeaveLearning();
   // Tests: messages are only recorded, not shown in modal boxes.
   void SetQuiet(bool quiet) { m_bQuiet = quiet; }
   const wxString& LastMessage() const { return m_LastMessage; }
@@ -60,6 +63,9 @@ class MainDialog : public wxDialog {
   wxCheckBox* m_pEnable = nullptr;
   wxButton* m_pSetup = nullptr;
   SideKeyWin* m_pWin = nullptr;
+  // Esc ends the tool from this dialog only after it was let go once since the learning screen
+  // closed: the press that left the learning screen must not also end the tool.
+  bool m_bEscArmed = true;
   bool m_bQuiet = false;
   wxString m_LastMessage;
 

@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 #include "ControlClient.h"
+#include "ControlMessages.h"
 #include "InstallPaths.h"
 #include "Log.h"
 #include "MainDialog.h"
@@ -18,9 +19,17 @@ SideKeyApp::SideKeyApp() { toolsupport::InstallAssertHandler(); }
 SideKeyApp::~SideKeyApp() = default;
 
 void SideKeyApp::ShowNoHardware() {
-  wxMessageDialog message(nullptr,
-                          TR("没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n"
-                             "在进行软快捷键设置，请您先启动ZynBoardEPD服务!"),
+  // The refused connection (no daemon) keeps the tool's own text; a daemon that does not answer,
+  // or another program on the port, gets its own.
+  const wxString noServer = TR("没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n"
+                               "在进行软快捷键设置，请您先启动ZynBoardEPD服务!");
+  wxMessageDialog message(nullptr, toolsupport::ConnectFailureText(m_pClient.get(), noServer), TR("警告"),
+                          wxOK | wxICON_ERROR);
+  message.ShowModal();
+}
+
+void SideKeyApp::ShowNoBoard() {
+  wxMessageDialog message(nullptr, TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次设置."),
                           TR("警告"), wxOK | wxICON_ERROR);
   message.ShowModal();
 }
@@ -54,7 +63,8 @@ bool SideKeyApp::OnInit() {
   m_Style = check.style;
   zlog::Out("workType:%s\n", m_Style.c_str());
   if (check.result == sidekey::StartCheck::NoBoard) {
-    ShowNoHardware();
+    // The daemon answered, so it runs: what is missing is the board.
+    ShowNoBoard();
     return false;
   }
   if (check.result == sidekey::StartCheck::HardwareKeys) {

@@ -24,6 +24,7 @@ class SideKeyApp : public wxApp {
 
  private:
   void ShowNoHardware();
+  void ShowNoBoard();
 
   std::string m_Style;
   int m_nKeyCount = 28;

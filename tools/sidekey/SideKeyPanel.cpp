@@ -1,5 +1,7 @@
 #include "SideKeyPanel.h"
 
+#include <algorithm>
+
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
@@ -59,6 +61,21 @@ SideKeyPanel::SideKeyPanel(wxWindow* parent, int keyCount)
     sidekey::IconCorner(m_Centres[key], x, y);
     m_Images.push_back(new wxStaticBitmap(this, wxID_ANY, Picture(key, m_Progress.PictureState(key)),
                                           wxPoint(x, y), wxSize(35, 35)));
+  }
+  // Which printed keys each column stands for: the left column the keys along the board's left
+  // edge, the right column those along its right edge.
+  const wxString titles[2] = {TR("白板左侧的按键"), TR("白板右侧的按键")};
+  for (int column = 0; column < 2; ++column) {
+    const int first = column * sidekey::kKeysPerColumn;
+    if (first >= static_cast<int>(m_Images.size())) break;
+    auto* title = new wxStaticText(this, wxID_ANY, titles[column]);
+    title->SetFont(wxFontInfo(14).Bold());
+    title->SetForegroundColour(wxColour(0x2f, 0x6f, 0xd6));
+    const wxRect icon = m_Images[first]->GetRect();
+    // The extent in the title's own font: the best size may still be the one of the default font.
+    const wxSize size = title->GetTextExtent(titles[column]) + wxSize(4, 4);
+    title->SetSize(icon.x + icon.width / 2 - size.x / 2, std::max(0, icon.y - size.y - 8), size.x, size.y);
+    m_Titles[column] = title;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "SideKeySetup.h"
 
 class wxStaticBitmap;
+class wxStaticText;
 
 class SideKeyPanel : public wxPanel {
  public:
@@ -21,6 +22,9 @@ class SideKeyPanel : public wxPanel {
   const sidekey::CLearnProgress& Progress() const { return m_Progress; }
   wxStaticBitmap* KeyImage(int key) const { return m_Images[key]; }
   const wxBitmap& Picture(int key, int state) const { return m_Pictures[state - 1][key]; }
+  // The title above a column (0 left, 1 right): the board edge whose printed keys it shows;
+  // null for a column that is not shown.
+  wxStaticText* ColumnTitle(int column) const { return m_Titles[column]; }
 
  private:
   void LoadPictures();
@@ -30,6 +34,7 @@ class SideKeyPanel : public wxPanel {
   std::vector<sidekey::Centre> m_Centres;
   std::vector<wxBitmap> m_Pictures[3];  // per state, 28 each
   std::vector<wxStaticBitmap*> m_Images;
+  wxStaticText* m_Titles[2] = {nullptr, nullptr};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -9,6 +9,8 @@ namespace sidekey {
 
 constexpr int kMaxKeys = 28;
 constexpr int kPictureNames = 14;
+// Keys 0..13 form the left column, 14..27 the right one.
+constexpr int kKeysPerColumn = 14;
 
 // Picture base names: key i and key i + 14 share "Res/sidekey_res/<name><state>.bmp".
 const char* PictureName(int key);

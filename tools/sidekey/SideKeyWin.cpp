@@ -20,14 +20,17 @@ SideKeyWin::SideKeyWin(wxWindow* parent, int keyCount)
                           wxSize(180, std::max(48, height / 18)));
   m_pClose->SetFont(wxFontInfo(20).Bold());
   m_pClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Leave(); });
-  // The settings dialog also ends the tool when Esc is held at an idle moment; a quick tap can
-  // be over before that, so a key press of Esc here ends the learning too.
+  // The settings dialog also sees Esc held at an idle moment; a quick tap can be over before
+  // that, so a key press of Esc here leaves the learning screen too.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && GetParent()) {
-      GetParent()->Destroy();
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+      event.Skip();
       return;
     }
-    event.Skip();
+    if (m_OnEscape)
+      m_OnEscape();
+    else if (GetParent())
+      GetParent()->Destroy();
   });
   m_IdleTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     zlog::Trace("Sidekey", "no touch for %d ms: leaving the learning screen", m_IdleLimitMs);

@@ -5,6 +5,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
+
 class wxButton;
 class SideKeyPanel;
 
@@ -17,6 +19,8 @@ class SideKeyWin : public wxFrame {
   // A key was taken: the minute starts again.
   void Touched();
   void SetIdleLimitMs(int ms);
+  // What Esc does; without it Esc ends the tool.
+  void SetOnEscape(std::function<void()> onEscape) { m_OnEscape = std::move(onEscape); }
 
  private:
   void Leave();
@@ -25,4 +29,5 @@ class SideKeyWin : public wxFrame {
   wxButton* m_pClose = nullptr;
   wxTimer m_IdleTimer;
   int m_IdleLimitMs = 60000;
+  std::function<void()> m_OnEscape;
 };

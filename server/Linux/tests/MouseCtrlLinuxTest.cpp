@@ -5,6 +5,7 @@
 
 #include "MouseCtrlLinux.h"
 #include "XTestRecorder.h"
+#include "LogText.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(MouseCtrlLinux, EveryPrimitiveIsFlushedAtOnce) {
     mouse.RightDown();
     mouse.RightUp();
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "In CloseDisplay()\n[Server]........display closed!\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "In CloseDisplay()\n[Server]........display closed!\n");
   Log expected = {"motion 300 200", "flush", "press 1",   "flush", "release 1",
                   "flush",          "press 3", "flush", "release 3", "flush"};
   EXPECT_EQ(*log, expected);
@@ -51,7 +52,7 @@ TEST(MouseCtrlLinux, OpenTwiceAndCloseTwice) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(mouse.CloseDisplay());
   EXPECT_FALSE(mouse.CloseDisplay());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()),
             "In CloseDisplay()\n[Server]........display closed!\nIn CloseDisplay()\n");
   mouse.MoveTo(1, 1);
   EXPECT_TRUE(log->empty());
@@ -76,7 +77,7 @@ TEST(MouseCtrlLinux, NoDisplaySaysSoOnceAndDoesNothing) {
     mouse.MouseAction(20, 20, 2);
     mouse.MouseAction(20, 20, 0);
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = Unstamped(testing::internal::GetCapturedStdout());
   if (saved.empty())
     unsetenv("DISPLAY");
   else
@@ -87,7 +88,7 @@ TEST(MouseCtrlLinux, NoDisplaySaysSoOnceAndDoesNothing) {
 TEST(MouseCtrlLinux, NullSeamCountsAsNoDisplay) {
   testing::internal::CaptureStdout();
   CMouseCtrlLinux mouse("ZynBoardWorkTest", [] { return std::unique_ptr<IXTestSeam>(); });
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), ".....Tavix Server must be run under in X Window!\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), ".....Tavix Server must be run under in X Window!\n");
   EXPECT_FALSE(mouse.HasDisplay());
 }
 

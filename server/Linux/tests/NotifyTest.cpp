@@ -11,6 +11,7 @@
 #include "FakeBoardApp.h"
 #include "FakeIo.h"
 #include "ZynBoardNotifyLinux.h"
+#include "LogText.h"
 
 namespace {
 
@@ -252,11 +253,11 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   ev.hasHub = false;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(monitor.HandleEvent(ev, false));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "nkj\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "nkj\n");
   ev.hasHub = true;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(monitor.HandleEvent(ev, false));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("nkj\nhhhhhhhhhh\n"), std::string::npos);
+  EXPECT_NE(Unstamped(testing::internal::GetCapturedStdout()).find("nkj\nhhhhhhhhhh\n"), std::string::npos);
   EXPECT_EQ(app.createdStyles, std::vector<int>{17});
 }
 

@@ -171,7 +171,7 @@ TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   EXPECT_EQ(probe->WaitLine("type "), "type 14");
   int taken = 0;
-  for (const std::string& seen : probe->Lines()) taken += seen.find("###########pDev") == 0;
+  for (const std::string& seen : probe->Lines()) taken += seen.find("###########pDev") != std::string::npos;
   EXPECT_EQ(taken, 1) << "the camera with the other product name was taken too";
   sim->Send("unplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
@@ -27,6 +28,18 @@
 #include "ZynBoardNotifyLinux.h"
 
 namespace {
+
+// The probe's own answers for the test, one line each, not log lines.
+void Say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* fmt, ...) {
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  va_list ap;
+  va_start(ap, fmt);
+  vprintf(fmt, ap);
+  va_end(ap);
+  fflush(stdout);
+}
 
 int OpenDescriptors() {
   int count = 0;
@@ -57,7 +70,7 @@ class CProbeApp : public CFakeBoardApp {
   bool CreateWorkThread(int style, CDeviceBase* device) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_strPath = device->Path();
-    zlog::Out("type %d\n", style);
+    Say("type %d\n", style);
     if (device->Kind() == kConnCamera) {
       m_pCamera.reset(device);
       m_bRead = true;
@@ -74,7 +87,7 @@ class CProbeApp : public CFakeBoardApp {
     if (m_strPath.empty() || m_strPath != record.m_strPath) return false;
     m_strPath.clear();
     DropCamera();
-    zlog::Out("removed fds %d rss %ld\n", OpenDescriptors(), ResidentKiB());
+    Say("removed fds %d rss %ld\n", OpenDescriptors(), ResidentKiB());
     return true;
   }
 
@@ -83,7 +96,7 @@ class CProbeApp : public CFakeBoardApp {
     int32_t r[6];
     while (m_bRead) {
       if (m_pCamera->ReadReport(reinterpret_cast<unsigned char*>(r), 24) == 24)
-        zlog::Out("report %d %d %d %d %d %d\n", r[0], r[1], r[2], r[3], r[4], r[5]);
+        Say("report %d %d %d %d %d %d\n", r[0], r[1], r[2], r[3], r[4], r[5]);
       else
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -112,10 +125,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<CZynBoardNotifyLinux> monitor = MakeDeviceMonitor();
   if (argc > 1 && strcmp(argv[1], "--no-pause") == 0) monitor->SetArrivalPause(0);
   if (!monitor->Start()) {
-    zlog::Out("start failed\n");
+    Say("start failed\n");
     return 1;
   }
-  zlog::Out("started\n");
+  Say("started\n");
   char line[256];
   // A camera viewer's requests, as the application makes them: "release" ends the board as if it
   // were unplugged, "rescan" looks at the video devices again.
@@ -130,6 +143,6 @@ int main(int argc, char** argv) {
   }
   monitor->Stop();
   SetBoardApp(nullptr);
-  zlog::Out("stopped\n");
+  Say("stopped\n");
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "DeviceHid.h"
 #include "DeviceMake.h"
 #include "FakeIo.h"
+#include "LogText.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(DeviceHidTest, NothingWorksBeforeConfigureOrAfterClose) {
   testing::internal::CaptureStdout();
   dev.Close();
   dev.Close();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = Unstamped(testing::internal::GetCapturedStdout());
   EXPECT_EQ(out, "[Server]close hid successfully!\n") << "one close, one trace";
   EXPECT_EQ(dev.ReadReport(buffer, 8), -1);
   EXPECT_EQ(io.hid->closeCount, 1);
@@ -114,7 +115,7 @@ TEST_F(DeviceHidTest, OpenFailureIsLogged) {
   CDeviceHid dev(HidRecord());
   testing::internal::CaptureStdout();
   EXPECT_FALSE(dev.Open());
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = Unstamped(testing::internal::GetCapturedStdout());
   EXPECT_NE(out.find("in Open CDeviceHid::Open()\n"), std::string::npos);
   EXPECT_NE(out.find("open hid device failed!"), std::string::npos);
   EXPECT_NE(out.find("out Open CDeviceHid::Open()\n"), std::string::npos);
@@ -198,7 +199,7 @@ TEST(DeviceBaseTest, BaseRawAccessFails) {
   unsigned char buffer[4] = {0};
   testing::internal::CaptureStdout();
   EXPECT_EQ(dev.WriteRaw(buffer, 4), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "base.........\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "base.........\n");
   EXPECT_EQ(dev.ReadRaw(buffer, 4), -1);
 }
 

@@ -14,6 +14,7 @@
 #include "DeviceCom.h"
 #include "FakeIo.h"
 #include "SerialPort.h"
+#include "LogText.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(SerialPtyTest, ClosedPortRefusesWithTraces) {
   dev.Configure();
   dev.Close();
   EXPECT_EQ(dev.ReadReport(buffer, 8), -2);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()),
             "[Server]can not read:com not open or init\n"
             "[Server]can not write:com not open or init\n"
             "[Server].........com closed!\n"

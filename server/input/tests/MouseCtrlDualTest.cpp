@@ -6,6 +6,7 @@
 #include "BoardApp.h"
 #include "MouseCtrlFakeApp.h"
 #include "MouseCtrlRecorder.h"
+#include "LogText.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(MouseCtrlDualTest, SecondTapWithin400MsSendsDoubleTapAfterItsUp) {
   m_Mouse.Clock().Advance(400);
   m_Mouse.Calls().clear();
   Tap(102, 98);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "single click\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "single click\n");
   std::vector<std::string> expected = {"dual 1 102 98", "dual 0 102 98", "dual 1 102 98", "dual 2 102 98",
                                        "dual 3 500 600"};
   EXPECT_EQ(m_Mouse.Calls(), expected);
@@ -74,7 +75,7 @@ TEST_P(MouseCtrlDoubleTapTest, TwoStillTaps) {
   Tap(100, 100);
   m_Mouse.Clock().Advance(c.gapMs);
   Tap(100 + c.secondOffset, 100 - c.secondOffset);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), c.output);
   EXPECT_EQ(DoubleTaps(), c.doubleTaps);
 }
 
@@ -96,7 +97,7 @@ TEST_F(MouseCtrlDualTest, DragBetweenTapsKeepsTheRememberedTap) {
   Drag(300, 300);
   m_Mouse.Clock().Advance(200);
   Tap(100, 100);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "single click\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "single click\n");
   EXPECT_EQ(DoubleTaps(), 1);
 }
 
@@ -106,7 +107,7 @@ TEST_F(MouseCtrlDualTest, ThirdQuickTapIsAnotherDoubleTap) {
     Tap(100, 100);
     m_Mouse.Clock().Advance(300);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "single click\n");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "single click\n");
   EXPECT_EQ(DoubleTaps(), 2);
 }
 
@@ -115,7 +116,7 @@ TEST_F(MouseCtrlDualTest, LongHeldTapIsNoClick) {
   m_Mouse.MouseActionDual(100, 100, 1);
   for (int i = 0; i < 40; ++i) m_Mouse.MouseActionDual(100, 100, 1);
   m_Mouse.MouseActionDual(100, 100, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "");
   EXPECT_EQ(m_Mouse.Calls().back(), "dual 2 100 100");
 }
 

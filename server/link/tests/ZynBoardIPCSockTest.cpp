@@ -233,7 +233,8 @@ TEST_F(IPCSockTest, TakenPortLeavesALinkThatSendsNothing) {
   CZynBoardIPCSock second(link.LocalPort(), peer.Port());
   EXPECT_TRUE(second.Start());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("_________socket is not ok"), std::string::npos);
+  EXPECT_NE(out.find("link: cannot listen on 127.0.0.1:" + std::to_string(link.LocalPort())), std::string::npos)
+      << out;
   EXPECT_EQ(second.GetFd(), -1);
   second.SendCommand(CZynBoardIPCSock::kCmdConnect);
   second.OnInput();

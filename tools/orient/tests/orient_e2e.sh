@@ -6,6 +6,8 @@
 # Usage: orient_e2e.sh ORIENT_TOOL DEMO_SERVER ETP_BUILD_DIR
 set -u
 tool=$1 server=$2 etp=$3
+# The tool's debug lines ("check: 4 targets") are what this script follows.
+export BOARD_TRACE=all
 work=$(mktemp -d)
 trap 'kill $srv $t1 ${t2:-} 2>/dev/null; exec 7>&-; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- server:"; cat "$work/srv.out"; echo "--- tool:"; cat "$work/tool.out"; exit 1; }
@@ -13,8 +15,8 @@ fail() { echo "FAIL: $*"; echo "--- server:"; cat "$work/srv.out"; echo "--- too
 waitfor() { local n=$1; shift; while ((n-- > 0)); do eval "$@" && return 0; sleep 0.1; done; return 1; }
 # Waits until the choice dialog is mapped and gives it the keyboard (no window manager does).
 dialog() {
-  waitfor 100 'xdotool search --onlyvisible --name "Tavix ET PS Drivers" >/dev/null 2>&1' || return 1
-  xdotool search --onlyvisible --name "Tavix ET PS Drivers" | head -n1 | xargs -I{} xdotool windowfocus --sync {}
+  waitfor 100 'xdotool search --onlyvisible --name "^(Tavix ET PS Drivers|Board calibration)$" >/dev/null 2>&1' || return 1
+  xdotool search --onlyvisible --name "^(Tavix ET PS Drivers|Board calibration)$" | head -n1 | xargs -I{} xdotool windowfocus --sync {}
 }
 
 mkdir -p "$work/home/Config"

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <cstring>
 #include <memory>
@@ -144,6 +145,58 @@ TEST_F(SideKeyDialog, SetupSavesSwitchThenLearnsAllKeysInOrder) {
   EXPECT_TRUE(shows(27, 2));
   m_pDialog->OnAdvise();
   EXPECT_TRUE(Destroyed(m_pDialog));
+}
+
+TEST_F(SideKeyDialog, EscLeavesTheLearningScreenNotTheTool) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  SideKeyWin* win = m_pDialog->LearningWindow();
+  ASSERT_NE(win, nullptr);
+  m_pDialog->OnAdvise();
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  esc.SetEventObject(win);
+  win->GetEventHandler()->ProcessEvent(esc);
+  EXPECT_EQ(m_pDialog->LearningWindow(), nullptr);
+  EXPECT_TRUE(Destroyed(win));
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  EXPECT_TRUE(m_pDialog->IsShown());
+  // The run ends on the server (it keeps the keys it had); the connection stays for another go.
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28 err", "stop:28"}));
+  m_pDialog->OnAdvise();  // a late advise finds no learning screen
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:28 err", "stop:28", "start:28 err"}));
+}
+
+TEST_F(SideKeyDialog, ColumnsAreTitledWithTheBoardEdge) {
+  for (const std::string style : {"ZynBoardWorkETPD", "ZynBoardWorkUI"}) {
+    Open(style, "<Flag Enable_Soft_Sidekey=\"1\"/>");
+    Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+    ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
+    SideKeyPanel* panel = m_pDialog->LearningWindow()->Panel();
+    const bool two = style != "ZynBoardWorkUI";
+    for (int column = 0; column < 2; ++column) {
+      wxStaticText* title = panel->ColumnTitle(column);
+      if (column == 1 && !two) {
+        EXPECT_EQ(title, nullptr) << style;
+        continue;
+      }
+      ASSERT_NE(title, nullptr) << style << " " << column;
+      EXPECT_NE(title->GetLabel().Find(wxString::FromUTF8(column == 0 ? "左侧" : "右侧")), wxNOT_FOUND);
+      // Above its column's first icon, centred on it, and not beside the other column.
+      const wxRect icon = panel->KeyImage(column * 14)->GetRect();
+      const wxRect r = title->GetRect();
+      EXPECT_LE(r.GetBottom(), icon.GetTop()) << style << " " << column;
+      EXPECT_NEAR(r.x + r.width / 2, icon.x + icon.width / 2, 2) << style << " " << column;
+    }
+    m_pDialog->Destroy();
+    wxTheApp->ProcessIdle();
+    m_pDialog = nullptr;
+    m_pClient.reset();
+    PumpFor(20);
+  }
 }
 
 // The server could not store the learned positions: the user is told why, and the tool ends.
