@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "BoardApp.h"
 #include "Log.h"
@@ -185,6 +187,8 @@ bool COrientProcess::StoreResults(int mode) {
   }
   if (mode == 1) {
     config.SetInt(section, key, "dotNum", m_TargetCount);
+    // When it was made, for the diagnostic status (seconds since the epoch).
+    config.SetString(section, key, "saved", std::to_string(static_cast<long long>(time(nullptr))).c_str());
     config.SetRealPairs(section, key, "dot", m_TargetCount, m_Results);
   } else {
     config.SetRealPairs(section, key, "key", m_TargetCount, m_Results);

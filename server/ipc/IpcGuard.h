@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,11 @@ class CIpcGuard {
 
   int ListenFd() const { return m_ListenFd; }
 
+  // A client that opens `topic` gets the toolkit's answers only `ms` after its connect message
+  // (0: at once). The server meanwhile prepares what the client expects to find (a camera
+  // released by the daemon) without holding up its own thread. Any thread.
+  void SetHold(const std::string& topic, int ms);
+
  private:
   void Run();
 
@@ -53,4 +59,7 @@ class CIpcGuard {
   std::string m_ServerPath;
   Limits m_Limits;
   std::thread m_Thread;
+  std::mutex m_HoldMutex;
+  std::string m_HoldTopic;
+  int m_HoldMs = 0;
 };
