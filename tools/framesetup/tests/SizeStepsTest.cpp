@@ -37,8 +37,9 @@ TEST(SizeSteps, GuidesThroughPenFingerPalmAndSeparatesThem) {
     const int s[3] = {c.scale * c.pen, c.scale * c.finger, c.scale * c.palm};
     for (int k = 0; k < 3; ++k) {
       // The IR frame (scale 5) compares one way, the two-point frames (5 and 1) the other.
-      if (c.scale == 5)
+      if (c.scale == 5) {
         EXPECT_EQ(ClassifyIr(s[k], v1, v2), k) << c.pen << " " << c.finger << " " << c.palm << " " << v1 << " " << v2;
+      }
       EXPECT_EQ(ClassifyTwoPoint(s[k], v1, v2), k) << c.pen << " " << c.finger << " " << c.palm << " " << v1 << " " << v2;
     }
   }
