@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "CamEntry.h"
 #include "CameraFeed.h"
 #include "CameraViewWin.h"
 #include "ConfigXML.h"
@@ -54,7 +55,7 @@ BoardInUse AskDaemon() {
 }
 
 // The calibration's scan window, or the whole frame without one.
-CCameraFeed::Window ScanWindow() {
+CCameraFeed::Window CalibratedScanWindow() {
   CCameraFeed::Window w{0, kCamWidth, 0, kCamHeight};
   auto conv = CreateConversion(kCameraSection, "coordinate", paths::ConfigFile());
   auto* atf = dynamic_cast<CConversionATF*>(conv.get());
@@ -121,7 +122,7 @@ class CameraViewApp : public wxApp {
     m_pFeed = std::make_unique<CCameraFeed>();
     // The release runs on in the daemon a little after its answer: try for a few seconds.
     for (int attempt = 0; attempt < 20; ++attempt) {
-      const CCameraFeed::Window w = ScanWindow();
+      const CCameraFeed::Window w = CalibratedScanWindow();
       if (m_pFeed->Start(node, w)) {
         zlog::Out("camera-view: scan window %d..%d %d..%d\n", w.xStart, w.xEnd, w.yStart, w.yEnd);
         return true;
