@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <ctime>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,19 @@
 namespace {
 
 const char* const kStyle = "ZynBoardWorkETPD";
+
+// board-ctl's text output: "key   value" lines.
+std::map<std::string, std::string> Fields(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t gap = line.find("  ");
+    if (gap == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', gap);
+    out[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return out;
+}
 
 class BoardCtl : public ::testing::Test {
  protected:
@@ -31,7 +46,7 @@ class BoardCtl : public ::testing::Test {
   int Run(const std::vector<std::string>& args, std::string& output) {
     auto ctl = Ctl(args);
     const int status = ctl->Wait(20000);
-    output = ctl->Output();
+    output = ctl->FinalOutput();
     return status;
   }
 
@@ -48,16 +63,19 @@ TEST_F(BoardCtl, StatusShowsTheBoardAndItsCalibration) {
 
   std::string out;
   ASSERT_EQ(0, Run({"status"}, out)) << out;
-  for (const char* line : {"daemon.running                 yes", "board.connected                yes",
-                           "board.ids                      1314:1001", "board.kind                     hid",
-                           "board.section                  ZynBoardWorkETPD",
-                           "calibration.points             4", "calibration.style              StyleETPD",
-                           "pointer.output                 xtest", "link.whiteboard                open"})
-    EXPECT_NE(std::string::npos, out.find(line)) << line << "\n" << out;
+  auto f = Fields(out);
+  const std::pair<const char*, const char*> expected[] = {
+      {"daemon.running", "yes"},          {"board.connected", "yes"},
+      {"board.ids", "1314:1001"},         {"board.kind", "hid"},
+      {"board.section", kStyle},          {"calibration.points", "4"},
+      {"calibration.style", "StyleETPD"}, {"pointer.output", "xtest"},
+      {"monitor.name", "whole screen"},   {"monitor.area", "1920x1080+0+0"},
+      {"link.whiteboard", "open"}};
+  for (const auto& e : expected) EXPECT_EQ(e.second, f[e.first]) << e.first << "\n" << out;
+  EXPECT_EQ(0u, f["board.style_name"].rfind("StyleETPD", 0)) << out;
+  EXPECT_EQ(f["board.path"], rig.Tree().Get("Global", "Device", "path")) << out;
   // The age is an hour, give or take the test's own time.
-  const size_t at = out.find("calibration.age_seconds");
-  ASSERT_NE(std::string::npos, at) << out;
-  const long age = std::stol(out.substr(out.find_first_not_of(' ', at + 23)));
+  const long age = std::stol(f["calibration.age_seconds"]);
   EXPECT_GE(age, 3600);
   EXPECT_LT(age, 3700);
 
@@ -76,8 +94,9 @@ TEST_F(BoardCtl, ExitStatusTellsNoDaemonAndNoBoard) {
 
   ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
   EXPECT_EQ(2, Run({"status"}, out)) << out;
-  EXPECT_NE(std::string::npos, out.find("board.connected  no")) << out;
-  EXPECT_EQ(std::string::npos, out.find("board.ids")) << out;
+  EXPECT_EQ("no", Fields(out)["board.connected"]) << out;
+  EXPECT_EQ(0u, Fields(out).count("board.ids")) << out;
+  EXPECT_EQ("yes", Fields(out)["daemon.running"]) << out;
   EXPECT_EQ(2, Run({"events"}, out)) << out;
   EXPECT_EQ(64, Run({"frobnicate"}, out)) << out;
 }
@@ -89,7 +108,7 @@ TEST_F(BoardCtl, BoardsIsTheDaemonsCatalogue) {
   auto env = rig.Tree().Env();
   ChildProcess list({BOARD_SERVER_BIN, "--list-boards"}, env);
   ASSERT_EQ(0, list.Wait(20000));
-  EXPECT_EQ(list.Output(), out);
+  EXPECT_EQ(list.FinalOutput(), out);
   EXPECT_NE(std::string::npos, out.find("1314:1001")) << out;
 }
 

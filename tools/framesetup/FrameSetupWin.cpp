@@ -57,6 +57,8 @@ void FrameSetupWin::BuildSizes(wxWindow* panel, wxSizer* sizer) {
   buttons->Add(m_pSave, 0);
   sizer->Add(buttons, 0, wxALL, 10);
   measure->Bind(wxEVT_BUTTON, &FrameSetupWin::OnMeasure, this);
+  // The keyboard starts on Measure (a board without a keyboard nearby is worked with a mouse).
+  measure->SetFocus();
   m_pSave->Bind(wxEVT_BUTTON, &FrameSetupWin::OnSave, this);
   LoadThresholds();
   Ask("data");
