@@ -1,14 +1,13 @@
 // The live view of decoded reports for a diagnostic client ("board-ctl events").
 //
 // The work thread offers one record per handled report; while nobody listens that is one relaxed
-// atomic load. While someone listens, records go into a bounded queue that the main thread
-// drains: the work thread never waits for it (a busy lock or a full queue drops the record and
-// counts the drop), so a slow or stuck listener can never hold up report handling.
+// atomic load. While someone listens, records go into a bounded ring that the main thread drains
+// without a lock: the work thread never waits for it (a full ring drops the record and counts the
+// drop), so a slow or stuck listener can never hold up report handling.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,7 +44,7 @@ class CEventTap {
   // Work thread: queues a record; never blocks. The first record after a drain calls the wake
   // function (which must not block either) so that the main thread takes them.
   void Offer(const TapRecord& record);
-  // Main thread: the queued records and the number dropped since the last call.
+  // Main thread (one consumer): the queued records and the number dropped since the last call.
   void Take(std::vector<TapRecord>& out, uint64_t& dropped);
   void SetWake(std::function<void()> wake);
 
@@ -56,8 +55,12 @@ class CEventTap {
   std::atomic<int> m_nListeners{0};
   std::atomic<uint64_t> m_nOffered{0};
   std::atomic<uint64_t> m_nDropped{0};
-  std::mutex m_Mutex;
-  std::deque<TapRecord> m_Queue;
-  bool m_bWoken = false;
-  std::function<void()> m_Wake;
+  // One producer at a time (a second work thread overlapping the first drops its records); the
+  // consumer takes no lock at all.
+  std::mutex m_Producer;
+  TapRecord m_Ring[kCapacity];
+  std::atomic<uint64_t> m_nHead{0};  // written by the producer
+  std::atomic<uint64_t> m_nTail{0};  // written by the consumer
+  std::atomic<bool> m_bWoken{false};
+  std::function<void()> m_Wake;  // under m_Producer
 };
