@@ -521,9 +521,11 @@ TEST_F(PenStyles, CameraViewerConnectionsDoNotHoldUpThePensLift) {
   }
   viewers.join();
   EXPECT_EQ(10, answered.load()) << server->Output();
-  ASSERT_GE(lifts.size(), 10u);
+  ASSERT_FALSE(lifts.empty());
   const int64_t worst = *std::max_element(lifts.begin(), lifts.end());
   EXPECT_LE(worst, 100 + 150) << "a lift came " << worst << " ms after the last contact";
+  // The strokes went on all through the connections (about 20 s of them).
+  EXPECT_GE(lifts.size(), 20u);
   std::printf("[ psd lift, ten viewers ] %zu strokes, worst lift %lld ms after the last contact\n",
               lifts.size(), static_cast<long long>(worst));
 }
