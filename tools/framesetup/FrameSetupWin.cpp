@@ -109,12 +109,13 @@ void FrameSetupWin::ShowStep() {
     if (m_Steps.Thresholds(m_pRow->scale, m_nValue1, m_nValue2)) {
       ShowThresholds(m_nValue1, m_nValue2);
       m_pSave->Enable();
-      m_pGuide->SetLabel(sizes + TR(": press Save"));
+      m_pGuide->SetLabel(sizes + "\n" + TR("press Save"));
     } else {
-      m_pGuide->SetLabel(sizes + TR(": cannot be told apart, measure again"));
+      m_pGuide->SetLabel(sizes + "\n" + TR("cannot be told apart: measure again"));
     }
   }
-  m_pGuide->GetParent()->Layout();
+  // The window grows to the text (two lines with the results).
+  GetSizer()->Fit(this);
 }
 
 void FrameSetupWin::OnMeasure(wxCommandEvent&) {
