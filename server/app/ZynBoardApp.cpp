@@ -15,6 +15,7 @@
 #include <poll.h>
 
 #include "ConfigXML.h"
+#include "ConversionBase.h"
 #include "DeviceBase.h"
 #include "DeviceRecord.h"
 #include "Globals.h"
@@ -385,7 +386,7 @@ StatusFacts CZynBoardApp::GatherStatus() {
     if (config) {
       const char* section = f.section.c_str();
       cfg.GetInt(section, "coordinate", "dotNum", f.calibrationPoints, 0);
-      cfg.GetInt(section, "coordinate", "style", f.calibrationStyle, -1);
+      cfg.GetInt(section, "coordinate", CConversionBase::kStyleAttribute, f.calibrationStyle, -1);
       std::string saved;
       if (cfg.GetString(section, "coordinate", "saved", saved) && !saved.empty())
         f.calibrationSaved = std::atoll(saved.c_str());
