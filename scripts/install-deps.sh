@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
-  libwxgtk3.2-dev libtinyxml2-dev libhidapi-dev libudev-dev libxtst-dev libxi-dev libx11-dev libxrandr-dev
+  libwxgtk3.2-dev libtinyxml2-dev libhidapi-dev libudev-dev libv4l-dev libxtst-dev libxi-dev libx11-dev libxrandr-dev
   libgtest-dev libgmock-dev libbenchmark-dev gettext
   xvfb xauth xdotool xinput x11-utils x11-apps x11-xserver-utils fonts-wqy-microhei
   dpkg-dev file desktop-file-utils lintian iproute2

@@ -191,6 +191,11 @@ void CBoardSim::Execute(const SimCommand& command) {
       m_bQuit = true;
       break;
     case SimCommand::kCamera:
+      // A driver applies to cameras plugged later too.
+      if (command.camera.rfind("driver", 0) == 0) {
+        m_strCameraDriver = command.camera;
+        if (!m_pBoard || !m_pBoard->IsCamera()) break;
+      }
       if (!m_pBoard || !m_pBoard->IsCamera())
         Complain("camera commands need a camera board plugged: " + command.camera);
       else
@@ -272,6 +277,7 @@ std::string CBoardSim::BoardEventLine(const char* action, Node node) const {
   f["kind"] = m_pBoard->kind->name;
   f["dev"] = std::to_string(m_pBoard->dev);
   if (!m_pBoard->tty.empty()) f["tty"] = m_pBoard->tty;
+  if (m_pBoard->IsCamera() && !m_strCameraDriver.empty()) f["driver"] = m_strCameraDriver;
   return "event " + simproto::FormatFields(f);
 }
 

@@ -88,5 +88,6 @@ class CBoardSim {
   std::chrono::steady_clock::time_point m_WaitUntil;
   std::unique_ptr<Board> m_pBoard;
   std::vector<Rule> m_Rules;
+  std::string m_strCameraDriver;  // the script's last "driver" line, for cameras plugged from now on
   int m_nNextDev = 1;
 };

@@ -76,6 +76,28 @@ SimCameraCommand ParseFill(const std::vector<std::string>& w, size_t first) {
   return Invalid("usage: fill white|black|noise|scene");
 }
 
+// driver [yuyv|mjpeg] [pad N] [short N]: padding up to a row's worth, short up to every frame.
+SimCameraCommand ParseDriver(const std::vector<std::string>& w, size_t first) {
+  const std::string usage = "usage: driver [yuyv|mjpeg] [pad N] [short N]";
+  SimCameraCommand c;
+  c.type = SimCameraCommand::kDriver;
+  for (size_t i = first + 1; i < w.size(); ++i) {
+    double n = 0;
+    if (w[i] == "yuyv" || w[i] == "mjpeg") {
+      c.driver.mjpegOnly = w[i] == "mjpeg";
+    } else if (w[i] == "pad" && i + 1 < w.size() && Number(w[i + 1], 0, 640, &n)) {
+      c.driver.rowPadding = static_cast<int>(n);
+      ++i;
+    } else if (w[i] == "short" && i + 1 < w.size() && Number(w[i + 1], 0, 1000, &n)) {
+      c.driver.shortEvery = static_cast<int>(n);
+      ++i;
+    } else {
+      return Invalid(usage);
+    }
+  }
+  return c;
+}
+
 }  // namespace
 
 SimCameraCommand ParseSimCameraCommand(const std::vector<std::string>& w, size_t first) {
@@ -95,6 +117,7 @@ SimCameraCommand ParseSimCameraCommand(const std::vector<std::string>& w, size_t
   }
   if (verb == "key") return ParseKey(w, first);
   if (verb == "fill") return ParseFill(w, first);
+  if (verb == "driver") return ParseDriver(w, first);
   if (verb == "stall") {
     double ms = 0;
     if (w.size() != first + 2 || !Number(w[first + 1], 0, 600000, &ms))

@@ -8,6 +8,9 @@
 //                              middle), then dark
 //   stall MS                   no frames for MS milliseconds
 //   fill white|black|noise|scene   the whole frame white, black or random, or the scene again
+//   driver [yuyv|mjpeg] [pad N] [short N]   how the camera's driver behaves from its next
+//                              opening on: the formats it offers (YUYV, or MJPEG only), N bytes
+//                              of padding after each YUYV row, every Nth frame short
 #pragma once
 
 #include <string>
@@ -17,8 +20,15 @@ struct SimSpot {
   double x = 0, y = 0, size = 8;
 };
 
+// A camera driver as real ones differ.
+struct SimCameraDriver {
+  bool mjpegOnly = false;
+  int rowPadding = 0;
+  int shortEvery = 0;
+};
+
 struct SimCameraCommand {
-  enum Type { kNone, kSpots, kDark, kKey, kStall, kFill, kInvalid };
+  enum Type { kNone, kSpots, kDark, kKey, kStall, kFill, kDriver, kInvalid };
   enum Fill { kScene, kWhite, kBlack, kNoise };
   enum Key { kFront, kBack };
   Type type = kNone;
@@ -26,6 +36,7 @@ struct SimCameraCommand {
   int key = kFront;
   int milliseconds = 0;
   int fill = kScene;
+  SimCameraDriver driver;  // kDriver
   std::string error;  // kInvalid: why
 };
 

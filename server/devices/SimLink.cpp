@@ -112,8 +112,12 @@ void CSimLink::HandleEvent(SimFields fields) {
     present.erase("action");
     m_Present.emplace_back(devpath, present);
     if (dev >= 0 && !m_Boards.count(dev)) m_Boards[dev].fields = fields;
-    if (dev >= 0 && Field(fields, "kind") == "camera" && !m_Scenes.count(dev))
+    if (dev >= 0 && Field(fields, "kind") == "camera" && !m_Scenes.count(dev)) {
       m_Scenes[dev] = std::make_shared<CCameraScene>(static_cast<uint32_t>(dev));
+      // The driver the script chose before plugging, in place before the node can be opened.
+      const SimCameraCommand driver = ParseSimCameraCommand(simproto::SplitWords(Field(fields, "driver")), 0);
+      if (driver.type == SimCameraCommand::kDriver) m_Scenes[dev]->Apply(driver);
+    }
   } else if (action == "remove" && dev >= 0) {
     auto scene = m_Scenes.find(dev);
     if (scene != m_Scenes.end()) {

@@ -97,6 +97,21 @@ void CZynBoardWorkLT::LoopStep() {
   if (pause) std::this_thread::sleep_for(kReadPause);
 }
 
+// At the end of a calibration run the pen counts as lifted only when a processed frame showed
+// no spot, which the camera reports (the touch ended). A read that finds no result yet says
+// nothing: at 30 or 90 frames a second most reads fall between two frames. A camera silent for
+// as long as a stall takes ends the wait, and the stop request is seen between reads.
+int CZynBoardWorkLT::ReadData(unsigned char* buffer, int length) {
+  int n = CZynBoardWorkBase::ReadData(buffer, length);
+  if (n == length || !OrientFinishing()) return n;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSilenceReleaseMs);
+  while (n != length && !TestDestroy() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kReadPause);
+    n = CZynBoardWorkBase::ReadData(buffer, length);
+  }
+  return n;
+}
+
 bool CZynBoardWorkLT::HandleReport() {
   m_Report = Decode(m_pBuf);
   if (m_nOrientMode != kOrientNone) {

@@ -72,6 +72,9 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   void ReleaseAll() override;
 
   void LoopStep() override;
+  // While a calibration run finishes, waits for the camera's next result instead of returning
+  // without one (see the definition).
+  int ReadData(unsigned char* buffer, int length) override;
   bool SendsStartCommand() const override { return false; }
   bool CountsSilence() const override { return false; }
   bool IsHeaderByte(unsigned char) const override { return false; }

@@ -72,7 +72,8 @@ TEST(SimScript, ReportsRawAndRules) {
 TEST(SimScript, CameraCommandsTravelAsWritten) {
   for (const char* line : {"spot 10 20", "spot 10.5 20 12", "spots 10 20 30 40", "spots 1 2 3 4 9",
                            "dark", "key front", "key back 100 120", "stall 1500", "fill white",
-                           "fill black", "fill noise", "fill scene"}) {
+                           "fill black", "fill noise", "fill scene", "driver", "driver mjpeg",
+                           "driver yuyv pad 64 short 3"}) {
     SimCommand c = ParseSimCommand(line);
     EXPECT_EQ(c.type, SimCommand::kCamera) << line;
     EXPECT_EQ(c.camera, line);
@@ -82,6 +83,10 @@ TEST(SimScript, CameraCommandsTravelAsWritten) {
   EXPECT_EQ(spots.spots[1].x, 3);
   EXPECT_EQ(spots.spots[1].size, 9);
   EXPECT_EQ(ParseSimCameraCommand(simproto::SplitWords("key back"), 0).key, SimCameraCommand::kBack);
+  SimCameraCommand driver = ParseSimCameraCommand(simproto::SplitWords("driver mjpeg short 3 pad 8"), 0);
+  EXPECT_TRUE(driver.driver.mjpegOnly);
+  EXPECT_EQ(driver.driver.shortEvery, 3);
+  EXPECT_EQ(driver.driver.rowPadding, 8);
 }
 
 TEST(SimScript, InvalidCommandsSayWhy) {
@@ -97,7 +102,7 @@ TEST(SimScript, InvalidCommandsSayWhy) {
       "unplug now",     "jump",             "spot",              "spot 1",       "spot 1 2 3 4",
       "spot x 2",       "spot 1 2 0",       "spots 1 2 3",       "dark now",     "key",
       "key middle",     "key front 1",      "stall",             "stall -1",     "fill grey",
-      "fill"};
+      "fill",           "driver h264",      "driver pad",        "driver pad 641", "driver short -1"};
   for (const std::string& line : lines) {
     SimCommand c = ParseSimCommand(line);
     EXPECT_EQ(c.type, SimCommand::kInvalid) << line;

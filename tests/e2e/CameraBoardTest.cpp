@@ -105,11 +105,13 @@ class CameraBoard : public ::testing::Test {
   }
 
   // board-sim and board-server, the camera board plugged in and announced, its start-up over.
-  void Start() {
+  // driver: how the camera's driver behaves (board-sim's "driver" line), empty for a plain one.
+  void Start(const std::string& driver = std::string()) {
     sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
     ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
     server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
     ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
+    if (!driver.empty()) Send(driver);
     Plug();
   }
 
@@ -192,6 +194,25 @@ TEST_F(CameraBoard, MovingSpotDrawsWhereTheCalibrationSays) {
   Start();
   std::vector<std::pair<double, double>> path;
   for (int i = 0; i < 8; ++i) path.push_back({70.0 + 17.5 * i, 60.0 + 9.25 * i});
+  ExpectStroke(path);
+}
+
+// Cameras as real ones behave draw the same strokes: one whose YUYV rows are padded and that
+// delivers every third frame short, and one that offers only MJPEG at this size, which the
+// server gets as RGB24 through the video library.
+TEST_F(CameraBoard, APaddedCameraThatDropsShortFramesDrawsWhereTheCalibrationSays) {
+  Start("driver yuyv pad 64 short 3");
+  std::vector<std::pair<double, double>> path;
+  for (int i = 0; i < 5; ++i) path.push_back({80.0 + 20 * i, 70.0 + 10 * i});
+  ExpectStroke(path);
+  EXPECT_NE(std::string::npos, server->WaitFor("short frames are counted", 2000)) << Diagnostics();
+}
+
+TEST_F(CameraBoard, AnMjpegOnlyCameraDrawsThroughTheLibrarysRgb24) {
+  Start("driver mjpeg");
+  EXPECT_NE(std::string::npos, server->WaitFor("frames come as RGB24", 2000)) << Diagnostics();
+  std::vector<std::pair<double, double>> path;
+  for (int i = 0; i < 5; ++i) path.push_back({80.0 + 20 * i, 70.0 + 10 * i});
   ExpectStroke(path);
 }
 
@@ -280,11 +301,12 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
   EXPECT_NEAR(bEnd.x, prevX, kTolerance);
 }
 
-// A camera that stops delivering frames is shut down (a finger on it is released); plugging it
-// again brings it back.
-TEST_F(CameraBoard, StalledCameraShutsDownAndAReplugBringsItBack) {
+// A camera that stops delivering frames: a finger on it is released, the whiteboard application
+// hears the board is gone, and when frames flow again (the stream reopened by itself, no replug)
+// it hears the board is back and a stroke draws.
+TEST_F(CameraBoard, AStalledCameraIsReportedGoneAndComesBackByItself) {
   Start();
-  size_t mark = pointer->Mark();
+  const size_t mark = pointer->Mark();
   const Pixel at = ScreenOfSpot(150, 120);
   Send("spot 150 120");
   ASSERT_GE(pointer->WaitFor([&](const PointerEvent& e) { return Near(e, at); }, 5000, mark), 0) << Diagnostics(mark);
@@ -292,15 +314,9 @@ TEST_F(CameraBoard, StalledCameraShutsDownAndAReplugBringsItBack) {
   Send("stall 1500");
   // Nothing stays pressed while the camera is silent.
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 4000, mark), 0) << Diagnostics(mark);
-  usleep(1500000);
-  // The camera is shut down for good: the spot, still shown, draws nothing.
-  mark = pointer->Mark();
-  usleep(1000000);
-  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 4000)) << Diagnostics();
   Send("dark");
-  Send("unplug");
-  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 10000)) << Diagnostics();
-  Plug();
+  EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 8000)) << Diagnostics();
   std::vector<std::pair<double, double>> path = {{100, 80}, {120, 90}, {140, 100}};
   ExpectStroke(path);
 }

@@ -85,7 +85,7 @@ printf '%s\n' ./usr/bin/board-server ./usr/bin/board-sim ./usr/bin/orient-tool \
   ./usr/bin/penset-tool ./usr/bin/sidekey-tool >"$work/bin.want"
 diff "$work/bin.want" "$work/bin" >/dev/null || fail "programs on the PATH: $(tr '\n' ' ' <"$work/bin")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libxtst6 libx11-6 libc6; do
+for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libv4l-0 libxtst6 libx11-6 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 dpkg-deb -e "$deb" "$work/control"

@@ -179,7 +179,7 @@ TEST_F(SimCatalogIntegration, CameraIsMatchedByItsVideoDeviceAndProductName) {
 
 // After the start-up frames (30 here, from the probe's configuration) a spot becomes reports in
 // tenths of a camera pixel, its end a status 2, a blink code a key report; a camera that stops
-// delivering frames goes quiet, and a replug brings it back.
+// delivering frames is reported gone and comes back by itself, and a replug brings it back too.
 TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");
@@ -198,9 +198,13 @@ TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
   sim->Send("key back 50 60\n");
   EXPECT_EQ(probe->WaitLine("report 0 0 9 0 0 9", 3000), "report 0 0 9 0 0 9");
 
-  sim->Send("stall 1500\nwait 1600\nspot 200 100\nwait 300\ndark\n");
-  EXPECT_EQ(probe->WaitLine("report ", 2500), "") << "a camera shut down stays quiet";
-  sim->Send("unplug\n");
+  sim->Send("stall 1500\n");
+  EXPECT_EQ(probe->WaitLine("link ", 3000), "link gone") << "a stalled camera is reported gone";
+  EXPECT_EQ(probe->WaitLine("link ", 6000), "link present") << "the stream is reopened by itself";
+  ASSERT_TRUE(FirstSpot(40, 120, r)) << "no spot after the stall";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NEAR(r.y, 1200, 3);
+  sim->Send("dark\nunplug\n");
   EXPECT_GE(ParseRemoval(probe->WaitLine("removed ")).fds, 0);
   sim->Send("plug camera 1BCF:2C99 HD Board Cam\n");
   ASSERT_EQ(probe->WaitLine("type "), "type 14");

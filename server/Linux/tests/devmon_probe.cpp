@@ -3,7 +3,8 @@
 // closed and dropped at once), "removed fds N rss K" for each removal of that board, with this
 // process's open descriptors and resident memory in KiB. Ends when standard input closes.
 // A camera board is kept open instead, and each of its reports printed as "report x1 y1 s1 x2 y2
-// s2". Lines "release" and "rescan" on standard input play a camera viewer coming and going
+// s2", and what it says of the board's presence as "link gone" / "link present". Lines "release"
+// and "rescan" on standard input play a camera viewer coming and going
 // (SimulateRemoval, RescanCameras). With PROBE_DIR set the probe works in that folder (for its Config/config.xml).
 #include <dirent.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ class CProbeApp : public CFakeBoardApp {
     delete device;
     return true;
   }
+  void UpdateLinkState(bool present) override { zlog::Out("link %s\n", present ? "present" : "gone"); }
   bool DestoryWorkThread(const DeviceRecord& record) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_strPath.empty() || m_strPath != record.m_strPath) return false;

@@ -27,6 +27,11 @@ class CCameraBase {
     (void)attemptUs, (void)totalMs;
     return true;
   }
+  // After the stream was shut down: opens it again as it was opened; false when it cannot.
+  virtual bool Reopen() { return false; }
+  virtual bool IsStreaming() const { return true; }
+  // Whether the device node is still there (the camera was not unplugged).
+  virtual bool NodeExists() { return true; }
   virtual int GetControlMin(int index) { return (void)index, 0; }
   virtual int GetControlMax(int index) { return (void)index, 0; }
   virtual int GetControlDefault(int index) { return (void)index, 0; }

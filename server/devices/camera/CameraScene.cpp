@@ -46,6 +46,11 @@ void CCameraScene::Apply(const SimCameraCommand& c) {
       m_StallUntil = Clock::now() + std::chrono::milliseconds(c.milliseconds);
       break;
     }
+    case SimCameraCommand::kDriver: {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_Driver = c.driver;
+      break;
+    }
     case SimCameraCommand::kFill: {
       std::lock_guard<std::mutex> lock(m_Mutex);
       m_nFill = c.fill;
@@ -81,6 +86,11 @@ void CCameraScene::SetGone() {
 bool CCameraScene::Gone() const {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return m_bGone;
+}
+
+SimCameraDriver CCameraScene::Driver() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Driver;
 }
 
 CCameraScene::Clock::time_point CCameraScene::StalledUntil() const {

@@ -34,6 +34,8 @@ class CCameraScene {
   bool Gone() const;
   // No frames before this moment (a stall).
   Clock::time_point StalledUntil() const;
+  // How the camera's driver behaves when its node is next opened.
+  SimCameraDriver Driver() const;
 
   // Makes the next frame (a blink code moves on by one frame): YUYV, width x height x 2 bytes.
   void Render(uint8_t* yuyv, int width, int height, const Picture& picture);
@@ -57,6 +59,7 @@ class CCameraScene {
   SimSpot m_BlinkAt;
   Clock::time_point m_StallUntil{};
   bool m_bGone = false;
+  SimCameraDriver m_Driver;
   uint32_t m_nRandom;
   std::vector<int> m_Luma;  // scratch, reused from frame to frame
 };

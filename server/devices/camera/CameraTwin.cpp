@@ -158,7 +158,44 @@ int CCameraTwin::QueryCap(void* arg) {
   return 0;
 }
 
-size_t CCameraTwin::FrameBytes() const { return static_cast<size_t>(m_nWidth) * m_nHeight * 2; }
+namespace {
+constexpr size_t kJpegMarkers = 4;  // start (FF D8) and end (FF D9)
+constexpr uint8_t kPadByte = 0xEE;  // what padding holds: bright, so misread padding shows
+}  // namespace
+
+uint32_t CCameraTwin::BytesPerLine() const {
+  // Compressed formats have no rows: a UVC driver says 0.
+  if (m_nPixelFormat == V4L2_PIX_FMT_MJPEG) return 0;
+  return m_nWidth * 2 + static_cast<uint32_t>(std::max(m_Faults.rowPadding, 0));
+}
+
+size_t CCameraTwin::FrameBytes() const {
+  if (m_nPixelFormat == V4L2_PIX_FMT_MJPEG) return static_cast<size_t>(m_nWidth) * m_nHeight * 2;
+  return static_cast<size_t>(BytesPerLine()) * m_nHeight;
+}
+
+size_t CCameraTwin::UsedBytes() const {
+  if (m_nPixelFormat == V4L2_PIX_FMT_MJPEG)
+    return static_cast<size_t>(m_nWidth) * m_nHeight + kJpegMarkers;
+  return FrameBytes();
+}
+
+void CCameraTwin::Pack(uint8_t* out) const {
+  const size_t row = static_cast<size_t>(m_nWidth) * 2;
+  if (m_nPixelFormat == V4L2_PIX_FMT_MJPEG) {
+    *out++ = 0xFF;
+    *out++ = 0xD8;
+    for (size_t i = 0; i < m_Picture.size(); i += 2) *out++ = m_Picture[i];
+    *out++ = 0xFF;
+    *out++ = 0xD9;
+    return;
+  }
+  const size_t stride = BytesPerLine();
+  for (uint32_t y = 0; y < m_nHeight; ++y) {
+    memcpy(out + y * stride, m_Picture.data() + y * row, row);
+    memset(out + y * stride + row, kPadByte, stride - row);
+  }
+}
 
 int CCameraTwin::SetFormat(void* arg) {
   auto* f = static_cast<v4l2_format*>(arg);
@@ -179,7 +216,7 @@ int CCameraTwin::GetFormat(void* arg) {
   f->fmt.pix.height = m_nHeight;
   f->fmt.pix.pixelformat = m_nPixelFormat;
   f->fmt.pix.field = V4L2_FIELD_NONE;  // progressive, whatever was asked
-  f->fmt.pix.bytesperline = m_nWidth * 2;
+  f->fmt.pix.bytesperline = BytesPerLine();
   f->fmt.pix.sizeimage = static_cast<uint32_t>(FrameBytes());
   f->fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
   return 0;
@@ -318,7 +355,11 @@ int CCameraTwin::DequeueBuffer(void* arg) {
   Buffer& b = m_Buffers[index];
   b.done = false;
   buf->index = m_Faults.badIndex ? static_cast<uint32_t>(m_Buffers.size()) + 3 : index;
-  buf->bytesused = static_cast<uint32_t>(static_cast<long>(FrameBytes()) + m_Faults.frameBytesDelta);
+  long used = static_cast<long>(UsedBytes()) + m_Faults.frameBytesDelta;
+  if (m_Faults.shortEvery > 0 && b.sequence % static_cast<uint32_t>(m_Faults.shortEvery) ==
+                                     static_cast<uint32_t>(m_Faults.shortEvery) - 1)
+    used /= 2;
+  buf->bytesused = static_cast<uint32_t>(std::clamp(used, 0L, static_cast<long>(b.bytes.size())));
   buf->length = static_cast<uint32_t>(b.bytes.size());
   buf->m.offset = index * kBufferOffsetStep;
   buf->field = V4L2_FIELD_NONE;
@@ -363,7 +404,9 @@ void CCameraTwin::MakeFrame() {
   picture.brightness = m_ControlValues[0];
   picture.gain = m_ControlValues[5];
   picture.exposure = m_ControlValues[6];
-  m_pScene->Render(b.bytes.data(), static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), picture);
+  m_Picture.resize(static_cast<size_t>(m_nWidth) * m_nHeight * 2);
+  m_pScene->Render(m_Picture.data(), static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), picture);
+  Pack(b.bytes.data());
   b.queued = false;
   b.done = true;
   b.sequence = m_nSequence++;
@@ -413,6 +456,11 @@ int CCameraTwin::FramesMade() const {
 int CCameraTwin::Selects() const {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return m_nSelects;
+}
+
+uint32_t CCameraTwin::PixelFormat() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_nPixelFormat;
 }
 
 int CCameraTwin::Requests(unsigned long request) const {

@@ -1,7 +1,12 @@
 // A simulated UVC camera behind the V4L2Io seam: one device node that answers the capability,
 // crop, format, frame-rate, control and buffer requests as a UVC driver does, and makes YUYV
 // frames from a CCameraScene at the frame rate it was given. Faults turn it into the awkward
-// devices a real system meets (a node of another kind, a driver short of buffers, ...).
+// devices a real system meets (a node of another kind, a driver short of buffers, padded rows,
+// a camera that only has MJPEG, ...). It stands for the kernel's driver: what the video library
+// adds on top (format conversion) is CLibV4L2Twin's.
+//
+// Its MJPEG frames are a stand-in, not JPEG: the luma plane, uncompressed, between the JPEG
+// start and end markers. Only CLibV4L2Twin reads them.
 #pragma once
 
 #include <chrono>
@@ -20,13 +25,15 @@ struct CameraTwinFaults {
   bool notV4L2 = false;        // a character device of another driver (ENOTTY)
   bool noCapture = false;      // no video-capture capability
   bool noStreaming = false;    // no streaming i/o
-  bool noYuyv = false;         // answers a YUYV request with MJPEG
+  bool noYuyv = false;         // offers MJPEG only: answers a YUYV request with MJPEG
   bool formatError = false;    // refuses the format request (EINVAL)
   bool noMmap = false;         // refuses memory-mapped buffers (EINVAL)
   bool mmapFails = false;      // mapping a buffer fails (ENOMEM)
   int maxBuffers = 4;          // buffers granted at most
   bool badIndex = false;       // dequeued buffers carry an index past the granted ones
   int frameBytesDelta = 0;     // frames are this many bytes longer (or shorter) than asked
+  int rowPadding = 0;          // YUYV rows are this many bytes longer than the pixels need
+  int shortEvery = 0;          // every Nth frame carries only half its bytes (0: none)
   std::vector<uint32_t> missingControls;  // control identifiers the camera lacks
 };
 
@@ -50,6 +57,7 @@ class CCameraTwin : public IV4L2Io {
   int ControlValue(uint32_t id) const;
   int FramesMade() const;
   int Selects() const;
+  uint32_t PixelFormat() const;
   int Requests(unsigned long request) const;
   bool IsOpen() const;
   bool IsStreaming() const;
@@ -85,7 +93,13 @@ class CCameraTwin : public IV4L2Io {
   int StreamOff(void* arg);
   // Fills the oldest queued buffer with the scene's next frame.
   void MakeFrame();
+  // Bytes per row and per frame of the current format (MJPEG: the most a frame may take).
+  uint32_t BytesPerLine() const;
   size_t FrameBytes() const;
+  // Bytes a whole frame carries when dequeued.
+  size_t UsedBytes() const;
+  // Lays the rendered YUYV picture into a buffer in the current format.
+  void Pack(uint8_t* out) const;
 
   const std::string m_strNode;
   std::shared_ptr<CCameraScene> m_pScene;
@@ -100,6 +114,7 @@ class CCameraTwin : public IV4L2Io {
   std::deque<uint32_t> m_Queued;  // filling order
   std::deque<uint32_t> m_Done;    // dequeuing order
   std::vector<int> m_ControlValues;
+  std::vector<uint8_t> m_Picture;  // the scene's YUYV picture, before packing
   std::chrono::steady_clock::time_point m_NextFrame{};
   uint32_t m_nSequence = 0;
   bool m_bPaced = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,11 +37,6 @@ struct ClampTable {
 };
 const ClampTable kClamp;
 
-void SayErr(const char* fmt, const char* path, int err) {
-  fprintf(stderr, fmt, path, err, strerror(err));
-  fflush(stderr);
-}
-
 }  // namespace
 
 CameraV4L2::CameraV4L2(IV4L2Io& io) : m_Io(io) {
@@ -58,9 +54,19 @@ int CameraV4L2::Xioctl(unsigned long request, void* arg) {
   return r;
 }
 
-void CameraV4L2::ReportError(const char* what) {
+void CameraV4L2::ReportError(const char* what) const {
   const int err = errno;
-  zlog::Out("%s error %d, %s\n", what, err, strerror(err));
+  if (!m_bQuiet) zlog::Out("%s error %d, %s\n", what, err, strerror(err));
+  errno = err;
+}
+
+void CameraV4L2::Complain(const char* fmt, ...) const {
+  if (m_bQuiet) return;
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(stderr, fmt, args);
+  va_end(args);
+  fflush(stderr);
 }
 
 bool CameraV4L2::Open(const char* path, int width, int height, int rate) {
@@ -72,12 +78,12 @@ bool CameraV4L2::Open(const char* path, int width, int height, int rate) {
   m_nLostUs = 0;
   if (!path || width <= 0 || height <= 0 || rate <= 0 || width % 2 || width > 4096 ||
       height > 4096) {
-    fprintf(stderr, "Cannot open a camera without a node or with %d x %d at %d\n", width, height,
-            rate);
+    Complain("Cannot open a camera without a node or with %d x %d at %d\n", width, height, rate);
     return false;
   }
   m_Frame.assign(static_cast<size_t>(width) * height * 4, 0);
   m_strPath = path;
+  m_strNode = path;
   if (OpenDevice() && InitDevice() && StartCapturing()) {
     m_bStreaming = true;
     return true;
@@ -94,16 +100,18 @@ bool CameraV4L2::OpenDevice() {
   const char* path = m_strPath.c_str();
   struct stat st;
   if (m_Io.Stat(path, &st) == -1) {
-    SayErr("Cannot identify '%s' :%d, %s\n", path, errno);
+    const int err = errno;
+    Complain("Cannot identify '%s' :%d, %s\n", path, err, strerror(err));
     return false;
   }
   if (!S_ISCHR(st.st_mode)) {
-    fprintf(stderr, "%s is no device\n", path);
+    Complain("%s is no device\n", path);
     return false;
   }
   m_nFd = m_Io.Open(path, O_RDWR | O_NONBLOCK);
   if (m_nFd == -1) {
-    SayErr("Cannot open '%s' :%d, %s\n", path, errno);
+    const int err = errno;
+    Complain("Cannot open '%s' :%d, %s\n", path, err, strerror(err));
     return false;
   }
   return true;
@@ -115,17 +123,17 @@ bool CameraV4L2::InitDevice() {
   if (Xioctl(VIDIOC_QUERYCAP, &cap) == -1) {
     // Nodes of other drivers answer an unknown request with ENOTTY.
     if (errno == EINVAL || errno == ENOTTY)
-      fprintf(stderr, "%s is no V4L2 device\n", path);
+      Complain("%s is no V4L2 device\n", path);
     else
       ReportError("VIDIOC_QUERYCAP");
     return false;
   }
   if (!(cap.capabilities & V4L2_CAP_VIDEO_CAPTURE)) {
-    fprintf(stderr, "%s is no video capture device\n", path);
+    Complain("%s is no video capture device\n", path);
     return false;
   }
   if (!(cap.capabilities & V4L2_CAP_STREAMING)) {
-    fprintf(stderr, "%s does not support streaming i/o\n", path);
+    Complain("%s does not support streaming i/o\n", path);
     return false;
   }
   v4l2_cropcap cropcap{};
@@ -149,25 +157,46 @@ bool CameraV4L2::InitDevice() {
   return InitMmap();
 }
 
-// A driver may answer with another format or size than asked for; the image processing reads
-// YUYV of exactly the requested size, so anything else is refused here.
+// YUYV first, as the image processing's own conversion expects; a camera without it at this
+// size (many offer only MJPEG there) is asked for RGB24, which the video library converts to.
+// Any other answer, or another size, is refused: the image processing reads exactly this size.
 bool CameraV4L2::SetFormat() {
+  if (TryFormat(V4L2_PIX_FMT_YUYV)) return true;
+  if (errno != 0) return false;
+  if (TryFormat(V4L2_PIX_FMT_RGB24)) {
+    if (!m_bRgbSaid)
+      zlog::Message("camera %s: no YUYV at %d x %d; frames come as RGB24", m_strPath.c_str(),
+                    m_nWidth, m_nHeight);
+    m_bRgbSaid = true;
+    return true;
+  }
+  if (errno != 0) return false;
+  Complain("%s does not deliver YUYV or RGB24 %d x %d\n", m_strPath.c_str(), m_nWidth, m_nHeight);
+  return false;
+}
+
+// errno is 0 after a format the camera answered with something else, set after a failed request.
+bool CameraV4L2::TryFormat(uint32_t pixelFormat) {
   v4l2_format fmt{};
   fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   fmt.fmt.pix.width = static_cast<uint32_t>(m_nWidth);
   fmt.fmt.pix.height = static_cast<uint32_t>(m_nHeight);
-  fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+  fmt.fmt.pix.pixelformat = pixelFormat;
   fmt.fmt.pix.field = V4L2_FIELD_INTERLACED;
   if (Xioctl(VIDIOC_S_FMT, &fmt) == -1) {
     ReportError("VIDIOC_S_FMT");
+    if (errno == 0) errno = EIO;
     return false;
   }
-  if (fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_YUYV ||
-      fmt.fmt.pix.width != static_cast<uint32_t>(m_nWidth) ||
-      fmt.fmt.pix.height != static_cast<uint32_t>(m_nHeight)) {
-    fprintf(stderr, "%s does not deliver YUYV %d x %d\n", m_strPath.c_str(), m_nWidth, m_nHeight);
+  errno = 0;
+  if (fmt.fmt.pix.pixelformat != pixelFormat || fmt.fmt.pix.width != static_cast<uint32_t>(m_nWidth) ||
+      fmt.fmt.pix.height != static_cast<uint32_t>(m_nHeight))
     return false;
-  }
+  m_nPixelFormat = pixelFormat;
+  m_nRowBytes = m_nWidth * (pixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 3);
+  // Drivers may leave the stride 0 for "packed"; less than a row is no stride either.
+  m_nBytesPerLine = std::max<int>(m_nRowBytes, static_cast<int>(std::min<uint32_t>(
+                                                   fmt.fmt.pix.bytesperline, 1u << 20)));
   return true;
 }
 
@@ -194,13 +223,13 @@ bool CameraV4L2::InitMmap() {
   req.memory = V4L2_MEMORY_MMAP;
   if (Xioctl(VIDIOC_REQBUFS, &req) == -1) {
     if (errno == EINVAL)
-      fprintf(stderr, "%s does not support memory mapping\n", path);
+      Complain("%s does not support memory mapping\n", path);
     else
       ReportError("VIDIOC_REQBUFS");
     return false;
   }
   if (req.count < 2 || req.count > 32) {
-    fprintf(stderr, "Insufficient buffer memory on %s\n", path);
+    Complain("Insufficient buffer memory on %s\n", path);
     return false;
   }
   m_Buffers.clear();
@@ -247,13 +276,33 @@ const unsigned char* CameraV4L2::Get() {
   buf.memory = V4L2_MEMORY_MMAP;
   if (Xioctl(VIDIOC_DQBUF, &buf) == -1) return nullptr;
   if (buf.index >= static_cast<uint32_t>(m_iBuffers)) return nullptr;  // a driver fault
-  // Only a whole frame of the requested size is taken; a short or oversized one is dropped.
-  const size_t frameBytes = static_cast<size_t>(m_nWidth) * m_nHeight * 2;
-  const Mapped& mapped = m_Buffers[buf.index];
-  const bool whole = buf.bytesused == frameBytes && mapped.length >= frameBytes;
-  if (whole) memcpy(m_Frame.data(), mapped.start, frameBytes);
+  const bool whole = TakeFrame(buf);
   if (Xioctl(VIDIOC_QBUF, &buf) == -1) return nullptr;
   return whole ? m_Frame.data() : nullptr;
+}
+
+// A frame holds at least every row's pixels at the driver's stride; more (a longer frame, the
+// last row's padding) is fine, less is a short frame.
+bool CameraV4L2::TakeFrame(const v4l2_buffer& buf) {
+  const size_t stride = static_cast<size_t>(m_nBytesPerLine);
+  const size_t row = static_cast<size_t>(m_nRowBytes);
+  const size_t needed = stride * static_cast<size_t>(m_nHeight - 1) + row;
+  const Mapped& mapped = m_Buffers[buf.index];
+  if (buf.bytesused < needed || mapped.length < needed) {
+    ++m_nShortFrames;
+    if (!m_bShortSaid)
+      zlog::Message("camera %s: a frame of %u bytes, %zu needed: dropped (short frames are counted)",
+                    m_strPath.c_str(), buf.bytesused, needed);
+    m_bShortSaid = true;
+    return false;
+  }
+  const auto* in = static_cast<const unsigned char*>(mapped.start);
+  if (stride == row) {
+    memcpy(m_Frame.data(), in, row * static_cast<size_t>(m_nHeight));
+  } else {
+    for (int y = 0; y < m_nHeight; ++y) memcpy(m_Frame.data() + row * y, in + stride * y, row);
+  }
+  return true;
 }
 
 bool CameraV4L2::Capture(long attemptUs, long totalMs) {
@@ -279,6 +328,10 @@ bool CameraV4L2::Capture(long attemptUs, long totalMs) {
 void CameraV4L2::ToRGB(unsigned char* rgb) {
   if (m_Frame.empty()) return;
   const unsigned char* in = m_Frame.data();
+  if (m_nPixelFormat == V4L2_PIX_FMT_RGB24) {
+    memcpy(rgb, in, static_cast<size_t>(m_nWidth) * m_nHeight * 3);
+    return;
+  }
   const unsigned char* clamp = kClamp.values + ClampTable::kOffset;
   const int quads = m_nHalfWidth * m_nHeight;
   for (int i = 0; i < quads; ++i, in += 4, rgb += 6) {
@@ -299,6 +352,13 @@ void CameraV4L2::ToGray(unsigned char* rgb) {
   if (m_Frame.empty()) return;
   memset(rgb, 0, static_cast<size_t>(m_nWidth) * m_nHeight * 3);
   const unsigned char* in = m_Frame.data();
+  if (m_nPixelFormat == V4L2_PIX_FMT_RGB24) {
+    // Luma of full-range BT.601, in 1/256 steps.
+    const size_t pixels = static_cast<size_t>(m_nWidth) * m_nHeight;
+    for (size_t i = 0; i < pixels; ++i, in += 3, rgb += 3)
+      rgb[0] = rgb[1] = rgb[2] = static_cast<unsigned char>((77 * in[0] + 150 * in[1] + 29 * in[2]) >> 8);
+    return;
+  }
   const int quads = m_nHalfWidth * m_nHeight;
   for (int i = 0; i < quads; ++i, in += 4, rgb += 6) {
     rgb[0] = rgb[1] = rgb[2] = in[0];
@@ -319,6 +379,21 @@ bool CameraV4L2::SetControl(int index, int value) {
     return false;
   }
   return true;
+}
+
+bool CameraV4L2::Reopen() {
+  if (m_strNode.empty()) return false;
+  const std::string node = m_strNode;
+  m_bQuiet = m_bReopenFailed;
+  const bool opened = Open(node.c_str(), m_nWidth, m_nHeight, m_nRate);
+  m_bQuiet = false;
+  m_bReopenFailed = !opened;
+  return opened;
+}
+
+bool CameraV4L2::NodeExists() {
+  struct stat st;
+  return !m_strNode.empty() && m_Io.Stat(m_strNode.c_str(), &st) == 0;
 }
 
 int CameraV4L2::GetControlMin(int index) {

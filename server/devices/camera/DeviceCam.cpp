@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "BoardApp.h"
 #include "CameraV4L2.h"
 #include "Log.h"
 #include "ProcessImage.h"
@@ -23,6 +24,10 @@ bool CDeviceCam::Open() {
     return false;
   }
   m_pProcess = std::make_unique<CProcessImage>(m_pCamera.get(), m_Settings);
+  m_pProcess->SetBackoff(m_Backoff);
+  m_pProcess->SetLinkListener([](bool present) {
+    if (IBoardApp* app = GetBoardApp()) app->UpdateLinkState(present);
+  });
   if (!m_pProcess->Start()) {
     zlog::Error("camera %s: the image processing thread cannot start", m_strPath.c_str());
     Close();

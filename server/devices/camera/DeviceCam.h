@@ -1,10 +1,12 @@
 // A camera board: the device owns the camera and its image processing thread and hands the
-// thread's results to the work thread as 24-byte reports.
+// thread's results to the work thread as 24-byte reports. When the camera stalls and comes back,
+// the whiteboard application hears "DisConnect" and "Connect" over the local link.
 #pragma once
 
 #include <memory>
 #include <optional>
 
+#include "Backoff.h"
 #include "CamSettings.h"
 #include "DeviceBase.h"
 
@@ -38,12 +40,15 @@ class CDeviceCam : public CDeviceBase {
 
   // Settings for the image processing instead of the configuration file's (tests).
   void SetSettings(const CCamSettings& settings) { m_Settings = settings; }
+  // The waits between tries to reopen a stalled camera instead of 1 s doubling to 30 s (tests).
+  void SetBackoff(const CBackoff& backoff) { m_Backoff = backoff; }
   CProcessImage* Processing() { return m_pProcess.get(); }
   CameraV4L2* Camera() { return m_pCamera.get(); }
 
  private:
   IV4L2Io& m_Io;
   std::optional<CCamSettings> m_Settings;
+  CBackoff m_Backoff;
   std::unique_ptr<CameraV4L2> m_pCamera;
   std::unique_ptr<CProcessImage> m_pProcess;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "InstallPaths.h"
+#include "Log.h"
 
 namespace {
 
@@ -41,8 +42,17 @@ bool CProcessImage::Start() {
 }
 
 void CProcessImage::Stop() {
-  m_bStop = true;
+  {
+    std::lock_guard<std::mutex> lock(m_StopMutex);
+    m_bStop = true;
+  }
+  m_StopWake.notify_all();
   if (m_Thread.joinable()) m_Thread.join();
+}
+
+bool CProcessImage::WaitForStop(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(m_StopMutex);
+  return m_StopWake.wait_for(lock, wait, [this] { return m_bStop.load(); });
 }
 
 void CProcessImage::Entry() {
@@ -51,8 +61,8 @@ void CProcessImage::Entry() {
     m_nExposure = m_Settings.nExposure;
   }
   while (!m_bStop) {
-    if (!Step()) {
-      SleepMs(2);
+    if (!Step() && !m_pCamera->IsStreaming()) {
+      Recover();
       continue;
     }
     SleepMs(2);
@@ -61,8 +71,45 @@ void CProcessImage::Entry() {
 
 bool CProcessImage::Step() {
   if (!m_pCamera->Capture(kAttemptUs, kCaptureMs)) return false;
+  if (m_bOutage) EndOutage();
   m_nFrame = OnFrame(m_nFrame);
   return true;
+}
+
+void CProcessImage::Recover() {
+  if (!m_bOutage) BeginOutage();
+  if (WaitForStop(m_Backoff.Next())) return;
+  if (!m_pCamera->NodeExists()) {
+    if (!m_bSaidGone) zlog::Message("camera: its node is gone; not reopened while it is missing");
+    m_bSaidGone = true;
+    return;
+  }
+  if (m_pCamera->Reopen()) {
+    if (!m_bSaidReopened) zlog::Message("camera: stream reopened; waiting for frames");
+    m_bSaidReopened = true;
+  } else if (!m_bSaidRetrying) {
+    zlog::Message("camera: the stream cannot be reopened yet; trying again at growing intervals");
+    m_bSaidRetrying = true;
+  }
+}
+
+// The touches in progress end (a held pointer comes up) and the key decoding starts afresh.
+void CProcessImage::BeginOutage() {
+  m_bOutage = true;
+  m_bSaidRetrying = m_bSaidReopened = m_bSaidGone = false;
+  zlog::Message("camera: no frames for a second; stream closed, board reported gone, reopening");
+  m_Blink = CBlinkDecoder();
+  CamEntry lifted;
+  lifted.kind = CamEntry::kLifted;
+  m_Queue.Put(lifted);
+  if (m_Listener) m_Listener(false);
+}
+
+void CProcessImage::EndOutage() {
+  m_bOutage = false;
+  m_Backoff.Reset();
+  zlog::Message("camera: frames again; board reported present");
+  if (m_Listener) m_Listener(true);
 }
 
 int CProcessImage::ExposureValue(int step) {

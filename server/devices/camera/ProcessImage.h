@@ -4,15 +4,24 @@
 //
 // The thread is joinable: Stop waits for its end, so the camera it uses can be deleted after.
 // Step runs one turn of the loop on the caller's thread, for tests.
+//
+// A camera that delivers no frame for a second shuts its stream down. The thread then tells the
+// link listener the board is gone, ends the touches in progress, and reopens the stream at
+// growing intervals while the node exists; once frames flow again the listener hears the board
+// is back.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "Backoff.h"
 #include "BlinkDecoder.h"
 #include "CamQueue.h"
 #include "CamSettings.h"
@@ -29,12 +38,19 @@ class CProcessImage {
   CProcessImage(const CProcessImage&) = delete;
   CProcessImage& operator=(const CProcessImage&) = delete;
 
+  // Before Start: who hears that frames stopped (false) and flow again (true); runs on this
+  // thread. And the waits between reopening tries.
+  void SetLinkListener(std::function<void(bool present)> listener) { m_Listener = std::move(listener); }
+  void SetBackoff(const CBackoff& backoff) { m_Backoff = backoff; }
+
   bool Start();
   // Asks the loop to stop and waits for it: at most one capture (about half a second).
   void Stop();
 
   // One turn of the loop: capture a frame and act on the frame counter. False without a frame.
   bool Step();
+  // Whether frames stopped and have not flowed again since (any thread).
+  bool InOutage() const { return m_bOutage; }
   // What a frame past start-up goes through: spot finding, classification, blink decoding and
   // queueing, on the current image.
   void ProcessFrame();
@@ -66,6 +82,12 @@ class CProcessImage {
   void MergeBackground();
   int MeanBrightness() const;
   void SetExposureStep(int step);
+  // After the stream was shut down: one wait of the back-off, then one try to reopen it.
+  void Recover();
+  void BeginOutage();
+  void EndOutage();
+  // Waits up to `wait` for a stop request; true when one came.
+  bool WaitForStop(std::chrono::milliseconds wait);
 
   CCameraBase* m_pCamera;
   CCamSettings m_Settings;
@@ -81,6 +103,14 @@ class CProcessImage {
   CCamQueue m_Queue;
   CCamTracks m_Tracks;  // reader only
 
+  std::function<void(bool)> m_Listener;
+  CBackoff m_Backoff;
+  std::atomic<bool> m_bOutage{false};
+  // What an outage has said already: each step is logged once, not once per try.
+  bool m_bSaidRetrying = false, m_bSaidReopened = false, m_bSaidGone = false;
+
   std::atomic<bool> m_bStop{false};
+  std::mutex m_StopMutex;
+  std::condition_variable m_StopWake;
   std::thread m_Thread;
 };

@@ -1,9 +1,11 @@
-// The kernel's Video4Linux2 interface.
+// The kernel's Video4Linux2 interface through the video library (libv4l2), which passes requests
+// on to the driver and, asked for RGB24 that the camera does not deliver, converts its MJPEG or
+// other formats in its own buffers.
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <libv4l2.h>
 #include <sys/mman.h>
 #include <sys/select.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "IoBackend.h"
 #include "V4L2Io.h"
@@ -13,13 +15,13 @@ namespace {
 class CRealV4L2Io : public IV4L2Io {
  public:
   int Stat(const char* path, struct stat* st) override { return stat(path, st); }
-  int Open(const char* path, int flags) override { return open(path, flags | O_CLOEXEC); }
-  int Close(int fd) override { return close(fd); }
-  int Ioctl(int fd, unsigned long request, void* arg) override { return ioctl(fd, request, arg); }
+  int Open(const char* path, int flags) override { return v4l2_open(path, flags | O_CLOEXEC); }
+  int Close(int fd) override { return v4l2_close(fd); }
+  int Ioctl(int fd, unsigned long request, void* arg) override { return v4l2_ioctl(fd, request, arg); }
   void* Mmap(size_t length, int prot, int flags, int fd, off_t offset) override {
-    return mmap(nullptr, length, prot, flags, fd, offset);
+    return v4l2_mmap(nullptr, length, prot, flags, fd, static_cast<int64_t>(offset));
   }
-  int Munmap(void* start, size_t length) override { return munmap(start, length); }
+  int Munmap(void* start, size_t length) override { return v4l2_munmap(start, length); }
   int Select(int fd, long timeoutUs) override {
     if (fd < 0 || fd >= FD_SETSIZE) return -1;
     fd_set fds;

@@ -1,5 +1,6 @@
 // board-sim's cameras: each open of a camera's node gets a twin of a UVC camera that shows the
-// scene board-sim describes for that camera (CSimLink keeps the scenes).
+// scene board-sim describes for that camera (CSimLink keeps the scenes), reached through the
+// video library's twin as the real cameras are reached through the library.
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <mutex>
 
 #include "CameraTwin.h"
+#include "LibV4L2Twin.h"
 #include "SimLink.h"
 #include "V4L2Io.h"
 
@@ -22,7 +24,12 @@ class CSimV4L2Io : public IV4L2Io {
   int Open(const char* path, int flags) override {
     std::shared_ptr<CCameraScene> scene = Scene(path);
     if (!scene) return errno = ENOENT, -1;
-    auto twin = std::make_shared<CCameraTwin>(path, scene);
+    const SimCameraDriver driver = scene->Driver();
+    CameraTwinFaults faults;
+    faults.noYuyv = driver.mjpegOnly;
+    faults.rowPadding = driver.rowPadding;
+    faults.shortEvery = driver.shortEvery;
+    auto twin = std::make_shared<CCameraTwin>(path, scene, faults);
     if (twin->Open(path, flags) < 0) return -1;
     std::lock_guard<std::mutex> lock(m_Mutex);
     const int fd = m_nNextFd++;
@@ -88,6 +95,15 @@ class CSimV4L2Io : public IV4L2Io {
   std::map<void*, std::shared_ptr<CCameraTwin>> m_Mapped;
 };
 
+// The library twin sits on the drivers: they are built before it and go after it.
+struct CSimDrivers {
+  CSimV4L2Io drivers;
+};
+class CSimLibraryIo : private CSimDrivers, public CLibV4L2Twin {
+ public:
+  CSimLibraryIo() : CLibV4L2Twin(drivers) {}
+};
+
 }  // namespace
 
-std::unique_ptr<IV4L2Io> MakeSimV4L2Io() { return std::make_unique<CSimV4L2Io>(); }
+std::unique_ptr<IV4L2Io> MakeSimV4L2Io() { return std::make_unique<CSimLibraryIo>(); }

@@ -13,13 +13,49 @@ namespace {
 
 using LT = CZynBoardWorkLT;
 
-// A camera device: reports from the script, the scan windows it was handed recorded.
+// A camera device: reports from the script, the scan windows it was handed recorded. With a
+// held report and the script empty, it behaves as a camera does for a pen held still: that
+// report once per frame period, and a read between frames waits as the real device does (up to
+// 10 ms) and comes back empty.
 class FakeCamera : public FakeDevice {
  public:
   FakeCamera() : FakeDevice(false, "/dev/video7") {
     m_nStyle = 14;
     m_nKind = 3;
   }
+  int ReadReport(unsigned char* buffer, int length) override {
+    bool scripted = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      scripted = !reads.empty() || held.empty();
+    }
+    if (scripted) return FakeDevice::ReadReport(buffer, length);
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (now < nextFrame) {
+      std::this_thread::sleep_until(std::min(nextFrame, now + std::chrono::milliseconds(10)));
+      if (Clock::now() < nextFrame) return 0;
+    }
+    nextFrame = std::max(nextFrame + framePeriod, Clock::now());
+    std::lock_guard<std::mutex> lock(mutex);
+    std::copy(held.begin(), held.begin() + std::min<int>(length, static_cast<int>(held.size())), buffer);
+    ++heldReads;
+    return static_cast<int>(held.size());
+  }
+  // Reads come from the work thread of the test only.
+  void Hold(const std::vector<unsigned char>& report) {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = report;
+    heldReads = 0;
+  }
+  int HeldReads() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return heldReads;
+  }
+  std::vector<unsigned char> held;
+  int heldReads = 0;
+  std::chrono::milliseconds framePeriod{33};
+  std::chrono::steady_clock::time_point nextFrame{};
   void SetScanWindow(uint64_t first, uint64_t second) override {
     std::lock_guard<std::mutex> lock(mutex);
     windows.emplace_back(first, second);
@@ -323,7 +359,8 @@ TEST_F(LtTest, SoftKeysFireOnceAndBelongToAUserByTheirPlaceInSplitMode) {
   }
 }
 
-// Runs the finishing steps of a calibration run (a pause, then the pen must be off the board).
+// Runs the finishing steps of a calibration run (a pause, then the pen must be off the board):
+// the reports fed during the pause, the lift among them, are read then.
 void FinishRun(Exposed<LT>& lt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
   while (lt.OrientMode() != 0 && std::chrono::steady_clock::now() < deadline) lt.ReadOnce();
@@ -397,6 +434,37 @@ TEST_F(LtTest, SoftKeyLearningStoresScreenPositions) {
   // Back to the calibration's window: x 214..2864 and y 136..2122 with their margins.
   EXPECT_EQ(Packed(0, 313), camera->windows.back().first);
   EXPECT_EQ(Packed(234, 0), camera->windows.back().second);
+}
+
+// The last target's pen stays on the board after the run's pause: the camera reports it every
+// frame (30 a second, so most reads find nothing yet). The run ends, and the new calibration
+// applies, only with the report of a frame without the pen; nothing is drawn meanwhile.
+TEST_F(LtTest, ACalibrationRunEndsOnlyWhenAFrameShowsThePenLifted) {
+  SetConfig("ZynBoardWorkLT", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
+  auto lt = MakeLt();
+  ASSERT_TRUE(lt->Command(1, 4));
+  const Pt targets[4] = {{76, 43}, {76, 1036}, {1843, 43}, {1843, 1036}};
+  for (int t = 0; t < 4; ++t) {
+    for (int k = 0; k < 12 && !lt->OrientFinishing(); ++k) Feed(*lt, Report(targets[t], 1));
+    if (t < 3) Feed(*lt, Report({0, 0}, 0));
+  }
+  ASSERT_TRUE(lt->OrientFinishing());
+  const size_t windows = camera->windows.size();
+  camera->Hold(Report(targets[3], 1));
+  // The pause (1 s) reads nothing; then 1.5 s of frames with the pen still down.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (camera->HeldReads() < 45 && lt->OrientMode() != 0 && std::chrono::steady_clock::now() < deadline)
+    lt->ReadOnce();
+  EXPECT_GE(camera->HeldReads(), 45);
+  EXPECT_EQ(1, lt->OrientMode()) << "the run ended with the pen on the last target";
+  EXPECT_EQ(windows, camera->windows.size()) << "the new calibration applied with the pen down";
+  camera->Hold(Report(targets[3], 2));
+  const auto lifted = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (lt->OrientMode() != 0 && std::chrono::steady_clock::now() < lifted) lt->ReadOnce();
+  EXPECT_EQ(0, lt->OrientMode());
+  EXPECT_EQ(0, CountOf("down1"));
+  // Applied: the new calibration's scan window went to the camera.
+  EXPECT_EQ(windows + 1, camera->windows.size());
 }
 
 TEST_F(LtTest, Commands) {

@@ -1,5 +1,6 @@
 // The camera against a simulated UVC camera: opening, the requests it makes, the devices it must
-// refuse, the frames it must drop, the lost-frame shutdown and the colour conversion.
+// refuse, the frames it must drop, the lost-frame shutdown and the colour conversion; and through
+// the video library's twin, the cameras that give no YUYV or pad their rows.
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Backoff.h"
 #include "CameraTwin.h"
 #include "CameraV4L2.h"
+#include "LibV4L2Twin.h"
 
 namespace {
 
@@ -108,8 +111,9 @@ TEST(CameraV4L2, RefusesUnusableDevicesWithTheirMessage) {
        "/dev/video-twin is no video capture device"},
       {"no streaming", with([](auto& f) { f.noStreaming = true; }), kNode,
        "/dev/video-twin does not support streaming i/o"},
+      // Without the video library nothing turns its MJPEG into RGB24.
       {"no YUYV", with([](auto& f) { f.noYuyv = true; }), kNode,
-       "/dev/video-twin does not deliver YUYV 320 x 240"},
+       "/dev/video-twin does not deliver YUYV or RGB24 320 x 240"},
       {"format refused", with([](auto& f) { f.formatError = true; }), kNode, "VIDIOC_S_FMT error 22, "},
       {"no mmap", with([](auto& f) { f.noMmap = true; }), kNode,
        "/dev/video-twin does not support memory mapping"},
@@ -132,23 +136,33 @@ TEST(CameraV4L2, RefusesUnusableDevicesWithTheirMessage) {
   }
 }
 
-// Frames a driver should never hand out are dropped; the stream itself goes on.
-TEST(CameraV4L2, DropsFramesWithABadIndexOrTheWrongSize) {
+// Frames a driver should never hand out are dropped, short ones counted; a longer frame holds a
+// whole one and is taken. The stream itself goes on.
+TEST(CameraV4L2, DropsFramesWithABadIndexOrTooFewBytes) {
   struct Case {
     const char* name;
     bool badIndex;
     int delta;
+    bool taken;
+    bool counted;
   };
-  for (const Case& c : {Case{"index out of range", true, 0}, Case{"short frame", false, -640},
-                        Case{"long frame", false, 640}}) {
+  const Case cases[] = {{"index out of range", true, 0, false, false},
+                        {"short by two rows", false, -1280, false, true},
+                        {"short by one byte", false, -1, false, true},
+                        {"longer than a frame", false, 640, true, false}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CameraTwinFaults faults;
     faults.badIndex = c.badIndex;
     faults.frameBytesDelta = c.delta;
     Rig rig(faults);
     ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
-    EXPECT_FALSE(rig.camera.Capture(10000, 60));
-    EXPECT_GE(rig.twin.FramesMade(), 2);
+    EXPECT_EQ(rig.camera.Capture(10000, 60), c.taken);
+    EXPECT_GE(rig.twin.FramesMade(), c.taken ? 1 : 2);
+    EXPECT_EQ(rig.camera.ShortFrames() > 0, c.counted);
+    if (c.counted) {
+      EXPECT_EQ(rig.camera.ShortFrames(), rig.twin.FramesMade());
+    }
     EXPECT_TRUE(rig.camera.IsStreaming());
   }
 }
@@ -197,7 +211,8 @@ TEST(CameraV4L2, AControlTheCameraLacksIsReportedAndRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("3error setting"), std::string::npos);
 }
 
-// 91 attempts of 11 ms without a frame pass one second: the stream is shut down for good.
+// 91 attempts of 11 ms without a frame pass one second: the stream is shut down, and the camera
+// itself does not reopen it (the image processing does, at its own pace).
 TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
   Rig rig;
   ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
@@ -215,6 +230,12 @@ TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
   EXPECT_FALSE(rig.twin.IsOpen());
   EXPECT_FALSE(rig.camera.Capture(10000, 500));
   EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91) << "no attempt once stopped";
+  // Reopening takes the node, size and rate of the first opening.
+  ASSERT_TRUE(rig.camera.Reopen());
+  EXPECT_TRUE(rig.camera.IsStreaming());
+  EXPECT_TRUE(rig.twin.IsStreaming());
+  EXPECT_EQ(rig.twin.FramePeriod().count(), 1000000 / 90);
+  EXPECT_EQ(rig.camera.PixelFormat(), V4L2_PIX_FMT_YUYV);
 }
 
 TEST(CameraV4L2, ConvertsYuyvToRgb) {
@@ -270,6 +291,99 @@ TEST(CameraTwin, DrawsSpotsWhereAsked) {
   EXPECT_EQ(grey[(200 * 320 + 40) * 3], 255);
   EXPECT_LT(grey[(200 * 320 + 50) * 3], 40);
   EXPECT_LT(grey[(100 * 320 + 40) * 3], 40);
+}
+
+// A camera through the video library: what the camera offers, what the capture gets, and the
+// picture it shows, with padding bytes and the library's conversion on the way.
+struct LibRig {
+  explicit LibRig(CameraTwinFaults faults = {})
+      : scene(std::make_shared<CCameraScene>()),
+        twin(kNode, scene, std::move(faults)),
+        library(twin),
+        camera(library) {}
+  std::shared_ptr<CCameraScene> scene;
+  CCameraTwin twin;
+  CLibV4L2Twin library;
+  CameraV4L2 camera;
+};
+
+TEST(CameraV4L2, TakesYuyvOrTheLibrarysRgb24AndReadsPaddedRowsAtTheirStride) {
+  struct Case {
+    const char* name;
+    bool mjpegOnly;
+    int padding;
+    uint32_t format;  // what the capture gets
+    int stride;
+    bool converted;
+  };
+  const Case cases[] = {
+      {"YUYV camera", false, 0, V4L2_PIX_FMT_YUYV, 640, false},
+      {"YUYV camera with padded rows", false, 64, V4L2_PIX_FMT_YUYV, 704, false},
+      {"MJPEG-only camera: RGB24 from the library", true, 0, V4L2_PIX_FMT_RGB24, 960, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraTwinFaults faults;
+    faults.noYuyv = c.mjpegOnly;
+    faults.rowPadding = c.padding;
+    LibRig rig(faults);
+    ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+    EXPECT_EQ(rig.camera.PixelFormat(), c.format);
+    EXPECT_EQ(rig.camera.BytesPerLine(), c.stride);
+    EXPECT_EQ(rig.twin.PixelFormat(), c.mjpegOnly ? V4L2_PIX_FMT_MJPEG : V4L2_PIX_FMT_YUYV);
+    rig.scene->SetSpots({SimSpot{300, 200, 8}});
+    ASSERT_TRUE(rig.camera.Capture(10000, 500));
+    EXPECT_EQ(rig.library.Converted() > 0, c.converted);
+    EXPECT_EQ(rig.camera.ShortFrames(), 0);
+    // The spot where the scene put it, and only there: the padding's bright bytes, read as
+    // pixels, would light the end of every row and shift the rows after it.
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    rig.camera.ToRGB(rgb.data());
+    auto at = [&](int x, int y) { return rgb[(y * 320 + x) * 3] + rgb[(y * 320 + x) * 3 + 1] + rgb[(y * 320 + x) * 3 + 2]; };
+    EXPECT_GE(at(300, 200), 700);
+    EXPECT_LT(at(300, 190), 120);
+    int lit = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) lit += at(x, y) > 400;
+    EXPECT_GT(lit, 30);
+    EXPECT_LT(lit, 80) << "lit pixels outside the spot";
+    std::vector<unsigned char> grey(320 * 240 * 3);
+    rig.camera.ToGray(grey.data());
+    EXPECT_EQ(grey[(200 * 320 + 300) * 3], 255);
+    EXPECT_LT(grey[(100 * 320 + 319) * 3], 40);
+  }
+}
+
+// Short frames, from the driver itself or from the library's conversion of a short MJPEG frame,
+// are dropped and counted; the whole frames between them are taken.
+TEST(CameraV4L2, ShortFramesAreDroppedAndCountedAndTheWholeOnesTaken) {
+  for (bool mjpegOnly : {false, true}) {
+    SCOPED_TRACE(mjpegOnly ? "MJPEG through the library" : "YUYV");
+    CameraTwinFaults faults;
+    faults.noYuyv = mjpegOnly;
+    faults.shortEvery = 2;
+    LibRig rig(faults);
+    ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+    // Frames 0, 2, 4 and 6 are whole, 1, 3 and 5 short.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig.camera.Capture(10000, 500)) << i;
+    EXPECT_EQ(rig.twin.FramesMade(), 7);
+    EXPECT_EQ(rig.camera.ShortFrames(), 3);
+    EXPECT_EQ(rig.camera.LostMicros(), 0);
+  }
+}
+
+TEST(Backoff, DoublesFromTheFirstWaitUpToTheLongest) {
+  using std::chrono::milliseconds;
+  CBackoff product;
+  std::vector<long> waits;
+  for (int i = 0; i < 8; ++i) waits.push_back(static_cast<long>(product.Next().count()));
+  EXPECT_EQ(waits, (std::vector<long>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+  product.Reset();
+  EXPECT_EQ(product.Next(), milliseconds(1000));
+  CBackoff quick(milliseconds(20), milliseconds(50));
+  EXPECT_EQ(quick.Next(), milliseconds(20));
+  EXPECT_EQ(quick.Next(), milliseconds(40));
+  EXPECT_EQ(quick.Next(), milliseconds(50));
 }
 
 }  // namespace

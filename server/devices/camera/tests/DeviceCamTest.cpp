@@ -1,14 +1,26 @@
 // The camera board's device: opening starts the image processing on the camera, reports come out
-// after the start-up frames, and closing waits for the thread before the camera goes.
+// after the start-up frames, and closing waits for the thread before the camera goes. Cameras
+// as real ones behave (padded rows, MJPEG only, short frames, stalls) still give touches.
 #include <gtest/gtest.h>
 
+#include <linux/videodev2.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CameraTwin.h"
+#include "CameraV4L2.h"
 #include "DeviceCam.h"
 #include "DeviceMake.h"
+#include "LibV4L2Twin.h"
+#include "NullBoardApp.h"
 #include "ProcessImage.h"
 
 namespace {
@@ -135,6 +147,141 @@ TEST(DeviceCam, TheScanWindowTravelsInTwoCorners) {
   EXPECT_EQ(std::vector<int>({w.xStart, w.xEnd, w.yStart, w.yEnd}),
             std::vector<int>({20, 300, 10, 230}));
   dev.Close();
+}
+
+// What the device tells the application about the board's presence, waited for with a deadline.
+class LinkRecorder : public NullBoardApp {
+ public:
+  LinkRecorder() { SetBoardApp(this); }
+  ~LinkRecorder() override { SetBoardApp(nullptr); }
+  void UpdateLinkState(bool present) override {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_States.push_back(present);
+    }
+    m_Changed.notify_all();
+  }
+  // The states once there are n of them, or what there is after timeoutMs.
+  std::vector<bool> WaitStates(size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_States.size() >= n; });
+    return m_States;
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  std::vector<bool> m_States;
+};
+
+// A camera board reached through the video library's twin, as board-server reaches real ones.
+struct LibCamera {
+  explicit LibCamera(CameraTwinFaults faults = {})
+      : scene(std::make_shared<CCameraScene>()),
+        twin(kNode, scene, std::move(faults)),
+        library(twin),
+        dev(CameraRecord(kNode), &library) {
+    dev.SetSettings(QuickStart());
+  }
+  // Opens the device and waits for the processing to be past its start-up frames.
+  bool Start() {
+    if (!dev.Open() || !dev.Configure()) return false;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (dev.Processing()->FrameCounter() <= 30 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return dev.Processing()->FrameCounter() > 30;
+  }
+  // Shows a spot and waits for a report of a touch within 3 tenths of a pixel of it.
+  bool TouchSeenAt(double x, double y) {
+    scene->SetSpots({SimSpot{x, y, 8}});
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    CamReport r{};
+    while (Clock::now() < deadline) {
+      if (!NextReport(dev, &r, 500)) continue;
+      if (r.status1 == kCamStatusTouch && std::abs(r.x1 - x * 10) <= 3 && std::abs(r.y1 - y * 10) <= 3)
+        return true;
+    }
+    return false;
+  }
+  // Waits for the report that ends the touch in progress.
+  bool TouchEnded(int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    CamReport r{};
+    while (Clock::now() < deadline)
+      if (NextReport(dev, &r, 100) && r.status1 == kCamStatusEnded) return true;
+    return false;
+  }
+  std::shared_ptr<CCameraScene> scene;
+  CCameraTwin twin;
+  CLibV4L2Twin library;
+  CDeviceCam dev;
+};
+
+TEST(DeviceCam, CamerasAsRealOnesBehaveReportTouchesWhereTheSpotIs) {
+  struct Case {
+    const char* name;
+    bool mjpegOnly;
+    int padding;
+    int shortEvery;
+  };
+  const Case cases[] = {{"YUYV", false, 0, 0},
+                        {"YUYV, padded rows", false, 64, 0},
+                        {"MJPEG only: RGB24 through the library", true, 0, 0},
+                        {"every third frame short", false, 0, 3},
+                        {"MJPEG only, every third frame short", true, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraTwinFaults faults;
+    faults.noYuyv = c.mjpegOnly;
+    faults.rowPadding = c.padding;
+    faults.shortEvery = c.shortEvery;
+    LibCamera cam(faults);
+    ASSERT_TRUE(cam.Start());
+    EXPECT_EQ(cam.dev.Camera()->PixelFormat(), c.mjpegOnly ? V4L2_PIX_FMT_RGB24 : V4L2_PIX_FMT_YUYV);
+    EXPECT_TRUE(cam.TouchSeenAt(120, 90));
+    EXPECT_TRUE(cam.TouchSeenAt(123, 92));
+    cam.scene->SetSpots({});
+    EXPECT_TRUE(cam.TouchEnded(2000));
+    EXPECT_EQ(cam.dev.Camera()->ShortFrames() > 0, c.shortEvery > 0);
+    cam.dev.Close();
+  }
+}
+
+// A camera that stalls: the board is reported gone once, the touch in progress ends, the stream
+// is reopened at growing intervals (each step said once, however many tries), and when frames
+// flow the board is reported present again and touches work.
+TEST(DeviceCam, AStalledCameraIsReopenedAndTheBoardReportedGoneThenBack) {
+  LinkRecorder app;
+  LibCamera cam;
+  cam.dev.SetBackoff(CBackoff(std::chrono::milliseconds(50), std::chrono::milliseconds(200)));
+  ASSERT_TRUE(cam.Start());
+  ASSERT_TRUE(cam.TouchSeenAt(120, 90));
+  const int streamOns = cam.twin.Requests(VIDIOC_STREAMON);
+  testing::internal::CaptureStdout();
+  SimCameraCommand stall;
+  stall.type = SimCameraCommand::kStall;
+  stall.milliseconds = 3500;
+  cam.scene->Apply(stall);
+  EXPECT_EQ(cam.TouchEnded(3000), true) << "a held touch must end when the camera stops";
+  EXPECT_EQ(app.WaitStates(1, 3000), std::vector<bool>{false});
+  cam.scene->SetSpots({});
+  const std::vector<bool> states = app.WaitStates(2, 8000);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(states, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(cam.dev.Processing()->InOutage());
+  // Opened again 50 ms after the stall was seen, with the camera still stalled; after a second
+  // without frames closed, and opened again 100 ms later; and so on until frames come.
+  EXPECT_GE(cam.twin.Requests(VIDIOC_STREAMON) - streamOns, 2);
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("no frames for a second"), 1) << said;
+  EXPECT_EQ(count("stream reopened"), 1) << said;
+  EXPECT_EQ(count("frames again"), 1) << said;
+  EXPECT_TRUE(cam.TouchSeenAt(200, 150));
+  cam.dev.Close();
 }
 
 }  // namespace
