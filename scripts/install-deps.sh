@@ -4,8 +4,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libwxgtk3.2-dev libtinyxml2-dev libhidapi-dev libudev-dev libv4l-dev libxtst-dev libxi-dev libx11-dev libxrandr-dev
+  libevdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev gettext
   xvfb xauth xdotool xinput x11-utils x11-apps x11-xserver-utils fonts-wqy-microhei
+  weston
   dpkg-dev file desktop-file-utils lintian iproute2
 )
 missing=()

@@ -198,6 +198,37 @@ class MotionClock {
   std::vector<Arrival> m_Arrivals;
 };
 
+// The frames a uinput pointer device was written, from the record of board-server's simulated
+// uinput (BOARD_UINPUT_TWIN): the time stamp of each SYN_REPORT that closes a frame with a
+// position. The kernel's device is written the same way (one write per event), so this is the
+// daemon's part of the road; the compositor's is not in it.
+class UinputRecordClock {
+ public:
+  explicit UinputRecordClock(std::string path) : m_Path(std::move(path)) {}
+  void Clear() { m_Offset = ReadFile(m_Path).size(); }
+  std::vector<MotionClock::Arrival> Take() {
+    std::vector<MotionClock::Arrival> out;
+    std::istringstream lines(ReadFile(m_Path).substr(m_Offset));
+    std::string line;
+    bool position = false;
+    while (std::getline(lines, line)) {
+      long long ns = 0;
+      int type = -1, code = -1;
+      if (sscanf(line.c_str(), "E %lld %d %d", &ns, &type, &code) != 3) continue;
+      if (type == 3) position = true;  // EV_ABS
+      if (type == 0 && position) {     // EV_SYN closing a frame with a position
+        out.push_back({static_cast<int64_t>(ns), 0});
+        position = false;
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string m_Path;
+  size_t m_Offset = 0;
+};
+
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -280,7 +311,8 @@ struct Samples {
 
 // Sends `count` reports at `rateHz` through `send` (which returns the send time, or -1) and pairs
 // each with the first motion that arrived after it and before the next report left.
-void Measure(MotionClock& clock, int count, int rateHz,
+template <typename Clock>
+void Measure(Clock& clock, int count, int rateHz,
              const std::function<std::vector<uint8_t>(int k, bool touch)>& report,
              const std::function<int64_t(const std::vector<uint8_t>&)>& send, Samples& into) {
   clock.Clear();
@@ -365,6 +397,46 @@ int FreePort() {
 constexpr int kBlocks = 8;         // per style, each followed by a block of direct-inject
 constexpr int kIdleSeconds = 10;
 
+// The ETPD board over HID once more, with board-server's pointer output through uinput (the
+// simulated device, whose record has the time each frame was written): the daemon's road from
+// the board's write to the event written, in blocks alternating with direct-inject as above. The
+// XTest rows end later, at the X server's delivery. Restarts board-server (into `server`).
+bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoardPeer& board,
+               const std::string& dir, int count, int rate,
+               MotionClock& directClock, const std::function<std::vector<uint8_t>(int, bool)>& directReport,
+               const std::function<int64_t(const std::vector<uint8_t>&)>& sendDirect) {
+  Stop(server);
+  usleep(300000);  // the simulator sees the old connection close
+  const std::string log = dir + "/server-uinput.log";
+  const std::string record = dir + "/uinput.record";
+  server = Spawn({BOARD_SERVER_BIN},
+                 {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
+                  "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_OUTPUT=uinput", "BOARD_UINPUT_TWIN=" + record},
+                 log);
+  if (!board.WaitConnected(15000) || !board.Plug("hid") || !WaitForCount(log, "OnSend:#Zyn@IsStart", 1, 15000)) {
+    fprintf(stderr, "latency-bench: board-server over uinput did not take the board:\n%s\n", ReadFile(log).c_str());
+    return false;
+  }
+  usleep(500000);
+  const BenchStyle& style = kStyles[1];  // ETPD over HID
+  UinputRecordClock clock(record);
+  Samples viaServer, viaDirect;
+  auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
+  auto sendServer = [&](const std::vector<uint8_t>& r) { return board.Report(r); };
+  for (int b = 0; b < kBlocks; ++b) {
+    double cpu0 = CpuNs(server);
+    Measure(clock, count / kBlocks, rate, serverReport, sendServer, viaServer);
+    viaServer.cpuNs += CpuNs(server) - cpu0;
+    cpu0 = CpuNs(direct);
+    Measure(directClock, count / kBlocks, rate, directReport, sendDirect, viaDirect);
+    viaDirect.cpuNs += CpuNs(direct) - cpu0;
+  }
+  printf("latency from the board's write to the uinput event written (simulated device):\n");
+  PrintStyle("ETPD (hid) uinput", viaServer, viaDirect);
+  board.Unplug();
+  return static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -386,6 +458,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "latency-bench: Xvfb did not start\n");
       break;
     }
+
     // A throw-away install folder: the shipped configuration without the long-press right click.
     mkdir((dir + "/Config").c_str(), 0755);
     {
@@ -473,7 +546,6 @@ int main(int argc, char** argv) {
       usleep(1500000);
     }
     board.ForgetRules();
-    close(master);
 
     // Boards that are plugged in but send nothing, not even an answer to the start command: the
     // work thread waits on its reads.
@@ -492,6 +564,9 @@ int main(int argc, char** argv) {
       board.SetAnswering(true);
       usleep(1500000);
     }
+    const bool uinputOk = UinputRow(server, direct, display, board, dir, count, rate, clock, directReport, sendDirect);
+    ok = ok && uinputOk;
+    close(master);
     rc = ok ? 0 : 1;
     if (rc) fprintf(stderr, "latency-bench: a style was not taken or too many reports had no motion event\n");
   } while (false);

@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include "ConfigXML.h"
+#include "ToolkitMonitors.h"
 
 namespace monitors {
 
@@ -74,6 +75,7 @@ bool List(Display* display, std::vector<Monitor>& out, Rect& whole) {
 }
 
 bool ListDefault(std::vector<Monitor>& out, Rect& whole) {
+  if (ToolkitListInUse()) return ListToolkit(out, whole);
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   const bool ok = List(display, out, whole);

@@ -56,7 +56,8 @@ std::vector<Monitor> Offered(const std::vector<Monitor>& list);
 
 // The monitors of a display and the size of its screen. False when the display cannot be asked.
 bool List(Display* display, std::vector<Monitor>& out, Rect& whole);
-// The same on a connection of its own to the default display.
+// The same on a connection of its own to the default display; on a Wayland session the
+// toolkit's list instead (ToolkitMonitors.h).
 bool ListDefault(std::vector<Monitor>& out, Rect& whole);
 
 // The choice in an open configuration; Write adds the key element when it is missing.

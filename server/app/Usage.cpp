@@ -23,8 +23,20 @@ namespace usage {
 namespace {
 
 const EnvironmentRow kEnvironment[] = {
-    {"DISPLAY", "the X display whose pointer the board moves; board-server does not start without it"},
+    {"DISPLAY",
+     "the X display whose pointer the board moves through XTest; board-server does not start "
+     "without it unless this is a Wayland session"},
     {"XAUTHORITY", "the X authority file (read by the X library)"},
+    {"WAYLAND_DISPLAY",
+     "set in a Wayland session: the pointer output is then uinput by default, and board-server "
+     "starts without an X display"},
+    {"XDG_SESSION_TYPE", "\"wayland\" marks a Wayland session too"},
+    {"BOARD_OUTPUT",
+     "the pointer output, over the setting Global/Output: auto (uinput on Wayland when /dev/uinput "
+     "can be written, XTest otherwise), xtest or uinput"},
+    {"BOARD_UINPUT_TWIN",
+     "for tests: a file where a simulated uinput records the pointer device's events instead of "
+     "the kernel's /dev/uinput"},
     {"LC_ALL", "the language of messages (the first of LC_ALL, LC_MESSAGES, LANG that is set)"},
     {"LC_MESSAGES", "the language of messages, unless LC_ALL is set"},
     {"LANG", "the language of messages, unless LC_ALL or LC_MESSAGES is set"},
@@ -64,8 +76,13 @@ const OptionRow kOptions[] = {
 int PrintHelp(FILE* out, FILE*) {
   fprintf(out,
           "Usage: board-server [OPTION]\n"
-          "The board daemon: finds a supported board, reads it and moves the X pointer.\n"
-          "Without an option it runs until it is ended (one instance per machine).\n\nOptions:\n");
+          "The board daemon: finds a supported board, reads it and moves the desktop's pointer.\n"
+          "Without an option it runs until it is ended (one instance per machine).\n\n"
+          "Pointer output: XTest on an X11 session; on a Wayland session a virtual pointer device\n"
+          "through the kernel's uinput (/dev/uinput must be writable; XTest, which reaches X11\n"
+          "programs only, where it is not). The setting Global/Output (value auto, xtest or\n"
+          "uinput) or BOARD_OUTPUT chooses otherwise. The log says which output is used.\n"
+          "\nOptions:\n");
   for (const OptionRow& row : kOptions) fprintf(out, "  %-15s %s\n", row.name, row.help);
   fprintf(out, "\nEnvironment:\n");
   for (const EnvironmentRow& row : kEnvironment) fprintf(out, "  %s\n      %s\n", row.name, row.help);

@@ -31,6 +31,9 @@
 #include "ZynBoardNotifyLinux.h"
 #include "ToolSupport.h"
 #include "MonitorWatch.h"
+#include "ScreenSize.h"
+#include "ToolkitMonitorWatch.h"
+#include "ToolkitMonitors.h"
 
 namespace {
 
@@ -115,8 +118,7 @@ bool CZynBoardApp::OnInit() {
   SetBoardApp(this);
   if (!InitLog()) return false;
   // The monitor the board is on, followed as monitors come, go and move; before any board.
-  m_pMonitorWatch = std::make_unique<CMonitorWatch>();
-  m_pMonitorWatch->Start();
+  StartMonitorWatch();
   if (!StartIPCServer() || !StartDeviceMonitor()) return false;
 
   wxApp::SetSignalHandler(SIGTERM, OnTerminateSignal);
@@ -141,6 +143,7 @@ int CZynBoardApp::OnExit() {
   DisconnectDual();
   m_pNotify.reset();
   m_pMonitorWatch.reset();
+  m_pToolkitMonitors.reset();
   SetBoardApp(nullptr);
   return 0;
 }
@@ -159,6 +162,21 @@ bool CZynBoardApp::InitLog() {
     zlog::EnableMask(mask);
   }
   return true;
+}
+
+void CZynBoardApp::StartMonitorWatch() {
+  if (!monitors::ToolkitListInUse()) {
+    m_pMonitorWatch = std::make_unique<CMonitorWatch>();
+    m_pMonitorWatch->Start();
+    return;
+  }
+  // No RandR on Wayland: the toolkit's list, which also sizes the screen.
+  m_pToolkitMonitors = std::make_unique<CToolkitMonitorWatch>();
+  m_pToolkitMonitors->Start();
+  screen::SetSizeSource([] {
+    const monitorarea::Rect layout = monitorarea::Layout();
+    return ScreenSize{layout.width, layout.height};
+  });
 }
 
 bool CZynBoardApp::StartIPCServer() {

@@ -16,6 +16,7 @@
 #include "WorkThread.h"
 
 class CMonitorWatch;
+class CToolkitMonitorWatch;
 
 class wxLocale;
 class CZynBoardDriverIPC;
@@ -70,6 +71,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
  private:
   bool InitLog();
+  void StartMonitorWatch();
   bool StartIPCServer();
   bool StartDeviceMonitor();
   bool StartLink();
@@ -97,6 +99,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   std::unique_ptr<CZynBoardDriverIPC> m_pIPCServer;
   std::unique_ptr<CZynBoardNotifyLinux> m_pNotify;
   std::unique_ptr<CMonitorWatch> m_pMonitorWatch;
+  std::unique_ptr<CToolkitMonitorWatch> m_pToolkitMonitors;
 
   // Guards the three pointers below; held only to copy or swap them, never across a call.
   std::mutex m_Members;

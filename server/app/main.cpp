@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "BoardCatalog.h"
+#include "InstallPaths.h"
 #include "IoBackend.h"
 #include "Log.h"
+#include "PointerOutput.h"
 #include "ToolSupport.h"
 #include "Usage.h"
 #include "ZynBoardApp.h"
@@ -53,13 +56,26 @@ int main(int argc, char** argv) {
   if (const char* sim = SimSocketPath())
     zlog::Message("BOARD_SIM_SOCKET is set: boards come from board-sim at %s; no hardware is used",
                   sim);
-  g_pDisplayProbe = XOpenDisplay(nullptr);
-  if (!g_pDisplayProbe) {
-    const char* name = getenv("DISPLAY");
-    fprintf(stderr, "board-server: cannot open the X display \"%s\"; run it in a desktop session\n",
-            name ? name : "");
+  const char* displayName = getenv("DISPLAY");
+  if (displayName && *displayName) g_pDisplayProbe = XOpenDisplay(nullptr);
+  const pointeroutput::Situation situation =
+      pointeroutput::Observe(paths::InstallDir() + "/" + paths::ConfigFile(), g_pDisplayProbe != nullptr);
+  // The toolkit needs a display of either kind: X, or a Wayland compositor.
+  if (!g_pDisplayProbe && !situation.wayland) {
+    fprintf(stderr, "board-server: cannot open the X display \"%s\" and this is no Wayland session; run it "
+            "in a desktop session\n", displayName ? displayName : "");
     return 1;
   }
+  const pointeroutput::Decision decision = pointeroutput::Decide(situation);
+  for (const std::string& line : decision.log) zlog::Error("%s", line.c_str());
+  if (decision.output == pointeroutput::Output::kNone) {
+    fprintf(stderr, "board-server: no pointer output can be used (see the log above)\n");
+    CloseDisplayProbe();
+    return 1;
+  }
+  pointeroutput::SetCurrent(decision.output);
+  zlog::Message("pointer output: %s (%s session)", pointeroutput::Name(),
+                situation.wayland ? "Wayland" : "X11");
   // Debian's toolkit has asserts on; the default handler opens a modal dialog, which would
   // freeze the pointer. Log and carry on.
   toolsupport::InstallAssertHandler();

@@ -25,6 +25,9 @@ struct State {
   // Read per point without the lock: origin and size of the area.
   std::atomic<std::uint64_t> origin{0};
   std::atomic<std::uint64_t> size{0};
+  // The whole layout, read per motion by the uinput pointer.
+  std::atomic<std::uint64_t> layoutOrigin{0};
+  std::atomic<std::uint64_t> layoutSize{0};
 };
 
 State& TheState() {
@@ -65,6 +68,8 @@ void SetMonitors(const std::vector<Monitor>& monitors, const Rect& wholeScreen) 
   s.monitors = monitors;
   s.whole = wholeScreen;
   s.haveMonitors = true;
+  s.layoutOrigin.store(Pack(wholeScreen.x, wholeScreen.y));
+  s.layoutSize.store(Pack(wholeScreen.width, wholeScreen.height));
   Publish(s);
 }
 
@@ -72,6 +77,13 @@ Rect Current() {
   const State& s = TheState();
   const std::uint64_t origin = s.origin.load();
   const std::uint64_t size = s.size.load();
+  return Rect{High(origin), Low(origin), High(size), Low(size)};
+}
+
+Rect Layout() {
+  const State& s = TheState();
+  const std::uint64_t origin = s.layoutOrigin.load();
+  const std::uint64_t size = s.layoutSize.load();
   return Rect{High(origin), Low(origin), High(size), Low(size)};
 }
 
@@ -85,6 +97,8 @@ void Reset() {
   s.last = Source::WholeScreen;
   s.origin.store(0);
   s.size.store(0);
+  s.layoutOrigin.store(0);
+  s.layoutSize.store(0);
 }
 
 }  // namespace monitorarea

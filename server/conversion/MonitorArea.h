@@ -30,6 +30,9 @@ void SetChoice(const Choice& choice);
 void SetMonitors(const std::vector<Monitor>& monitors, const Rect& wholeScreen);
 // The area now; an empty rectangle before anything was set (the conversion then keeps its own).
 Rect Current();
+// The whole desktop layout of the last monitor list (what an absolute pointer device spans);
+// empty before any list. Without a lock, like Current.
+Rect Layout();
 // Back to nothing set (tests).
 void Reset();
 

@@ -12,25 +12,14 @@
 #include "EventTap.h"
 #include "Globals.h"
 #include "Log.h"
-#include "MouseCtrlLinux.h"
+#include "MouseCtrlBase.h"
 #include "OrientAdvise.h"
 #include "OrientProcess.h"
+#include "PointerOutput.h"
 #include "SidekeyProcess.h"
 #include "StyleTable.h"
 
-namespace {
-
-std::unique_ptr<CMouseCtrlBase> MakeXTestMouse(const std::string& styleName) {
-  auto mouse = std::make_unique<CMouseCtrlLinux>(styleName);
-  mouse->OpenDisplay();
-  return mouse;
-}
-
-}  // namespace
-
-CZynBoardWorkBase::CZynBoardWorkBase(WorkEnvironment env) : m_Env(std::move(env)) {
-  if (!m_Env.makeMouse) m_Env.makeMouse = MakeXTestMouse;
-}
+CZynBoardWorkBase::CZynBoardWorkBase(WorkEnvironment env) : m_Env(std::move(env)) {}
 
 CZynBoardWorkBase::~CZynBoardWorkBase() {
   StopAndJoin();
@@ -65,7 +54,13 @@ bool CZynBoardWorkBase::Init(CDeviceBase* device) {
     }
   }
   m_pConv = MakeConversion();
-  m_pMouse = m_Env.makeMouse(m_StyleName);
+  // The process's pointer output (XTest or a uinput device made for this board), unless a test
+  // brings its own.
+  if (m_Env.makeMouse)
+    m_pMouse = m_Env.makeMouse(m_StyleName);
+  else
+    m_pMouse = pointeroutput::MakeMouse({m_StyleName, static_cast<uint16_t>(m_pDev ? m_pDev->VendorId() : 0),
+                                         static_cast<uint16_t>(m_pDev ? m_pDev->ProductId() : 0)});
   m_pMouse->LoadSettings(m_Env.configPath);
   m_pOrient = std::make_unique<COrientProcess>(m_StyleName, m_Env.configPath);
   m_pOrient->SetStyleCode(DeviceStyleCode());

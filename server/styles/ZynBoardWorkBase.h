@@ -32,7 +32,7 @@ class CDeviceBase;
 // What a work thread is built with; tests replace the pointer injection and the config file.
 struct WorkEnvironment {
   std::string configPath = paths::ConfigFile();
-  // The pointer injection of a style; the default opens the X display through XTest.
+  // The pointer injection of a style; the default is the process's pointer output.
   std::function<std::unique_ptr<CMouseCtrlBase>(const std::string& styleName)> makeMouse;
 };
 

@@ -26,6 +26,7 @@
 #include "PointerLog.h"
 #include "SimBoardPeer.h"
 #include "Sockets.h"
+#include "UinputRecord.h"
 #include "XPointer.h"
 #include "Xvfb.h"
 
@@ -90,9 +91,29 @@ class PenBoard : public ::testing::Test {
     ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
     app.reset(new UdpPeer(kWhiteboardPort));
     ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    pointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    // What the tests check is the pointer the board drives: the X server's, or the device that
+    // board-server makes through (simulated) uinput.
+    if (uinput) {
+      pointer = PointerLog::FromUinputRecord(UinputRecordPath());
+      xPointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(xPointer->Ok()) << x.Display() << ": " << xPointer->Output();
+    } else {
+      pointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    }
   }
+
+  void TearDown() override {
+    if (!uinput || !xPointer) return;
+    // One output only: nothing reached the X server through XTest as well.
+    EXPECT_EQ(0u, xPointer->Events().size()) << "XTest moved the pointer too:\n" << xPointer->Describe();
+    const UinputRecord record = Record();
+    EXPECT_TRUE(record.problems.empty()) << record.problems.front() << "\n" << Diagnostics();
+    EXPECT_EQ(0, record.openFrameEvents) << "a frame without SYN_REPORT\n" << Diagnostics();
+  }
+
+  std::string UinputRecordPath() const { return tree.Home() + "/uinput.record"; }
+  UinputRecord Record() { return ReadUinputRecord(pointer->Output()); }
 
   void WriteRecord(const Raw (&points)[4]) {
     ASSERT_TRUE(tree.Set(kStyle, "coordinate", "dotNum", "4"));
@@ -107,6 +128,10 @@ class PenBoard : public ::testing::Test {
     env["DISPLAY"] = x.Display();
     env["BOARD_SIM_SOCKET"] = SimSocket();
     if (!extraBoards.empty()) env["BOARD_DRIVER_BOARDS"] = extraBoards;
+    if (uinput) {
+      env["BOARD_OUTPUT"] = "uinput";
+      env["BOARD_UINPUT_TWIN"] = UinputRecordPath();
+    }
     return env;
   }
 
@@ -170,7 +195,7 @@ class PenBoard : public ::testing::Test {
 
   static std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
-  PointerState Pointer() { return QueryPointer(x.Display()); }
+  PointerState Pointer() { return uinput ? Record().state : QueryPointer(x.Display()); }
 
   // Takes in what the whiteboard application has been sent, until the link is quiet.
   void DrainLink(int quietMs = 300) {
@@ -194,23 +219,38 @@ class PenBoard : public ::testing::Test {
   }
 
   int m_nSentinels = 0;
+  bool uinput = false;  // the pointer output is uinput (its twin) instead of XTest
   std::string extraBoards;  // a board catalogue file for BOARD_DRIVER_BOARDS, if any
   Xvfb x{kWidth, kHeight};
   InstallTree tree;
   int port = 0;
   std::unique_ptr<UdpPeer> app;
   std::unique_ptr<PointerLog> pointer;
+  std::unique_ptr<PointerLog> xPointer;  // over uinput: the X server's events, which must stay none
   std::unique_ptr<ChildProcess> sim;
   std::unique_ptr<ChildProcess> server;
 };
 
-class PenBoardOverLink : public PenBoard, public ::testing::WithParamInterface<std::string> {};
+// How the board is connected, and which pointer output the daemon uses.
+struct Road {
+  const char* kind;  // board-sim's plug argument
+  bool uinput;
+};
+void PrintTo(const Road& r, std::ostream* out) { *out << r.kind << (r.uinput ? " over uinput" : ""); }
+
+class PenBoardOverLink : public PenBoard, public ::testing::WithParamInterface<Road> {
+ protected:
+  void SetUp() override {
+    uinput = GetParam().uinput;
+    PenBoard::SetUp();
+  }
+};
 
 // The configured calibration decides where the pointer goes; button 1 goes down once, up once.
 TEST_P(PenBoardOverLink, StrokeLandsOnCalibratedPixels) {
   WriteRecord(kRecord);
   StartWithBoardSim();
-  Plug(GetParam());
+  Plug(GetParam().kind);
   size_t mark = pointer->Mark();
   for (size_t i = 0; i < kStroke.size(); ++i) {
     Send(Touch(kStroke[i]));
@@ -236,7 +276,7 @@ TEST_P(PenBoardOverLink, StrokeLandsOnCalibratedPixels) {
 TEST_P(PenBoardOverLink, UnplugInMidStrokeReleasesTheButton) {
   WriteRecord(kRecord);
   StartWithBoardSim();
-  Plug(GetParam());
+  Plug(GetParam().kind);
   size_t mark = pointer->Mark();
   Send(Touch(kStroke[0]));
   Send(Touch(kStroke[1]));
@@ -247,6 +287,17 @@ TEST_P(PenBoardOverLink, UnplugInMidStrokeReleasesTheButton) {
   EXPECT_TRUE(app->WaitFor(kDisConnect, 10000)) << Diagnostics(mark);
   EXPECT_TRUE(Button1ComesUp(5000)) << Diagnostics(mark);
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+  if (!uinput) return;
+  // The device was made for the board, over the desktop's pixels, and went with it: no ghost
+  // pointer stays on the desktop.
+  UinputRecord record = Record();
+  for (int waited = 0; record.destroyed == 0 && waited < 5000; waited += 50) {
+    usleep(50000);
+    record = Record();
+  }
+  ASSERT_EQ(1u, record.devices.size()) << Diagnostics(mark);
+  EXPECT_NE(std::string::npos, record.devices[0].find("abs=0:0..1919 abs=1:0..1079")) << record.devices[0];
+  EXPECT_EQ(1, record.destroyed) << Diagnostics(mark);
 }
 
 // Reports a board must not act on: each is followed by a good stroke, which must be the first
@@ -254,7 +305,7 @@ TEST_P(PenBoardOverLink, UnplugInMidStrokeReleasesTheButton) {
 TEST_P(PenBoardOverLink, BadReportsHaveNoPointerEffect) {
   WriteRecord(kRecord);
   StartWithBoardSim();
-  Plug(GetParam());
+  Plug(GetParam().kind);
   std::vector<uint8_t> touch = Touch({3100, 4100});
   std::vector<uint8_t> badCheck = touch;
   badCheck[7] ^= 0x01;
@@ -290,7 +341,11 @@ TEST_P(PenBoardOverLink, BadReportsHaveNoPointerEffect) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HidAndSerial, PenBoardOverLink, ::testing::Values("hid", "serial"));
+INSTANTIATE_TEST_SUITE_P(HidAndSerial, PenBoardOverLink,
+                         ::testing::Values(Road{"hid", false}, Road{"serial", false}, Road{"hid", true}),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           return std::string(info.param.kind) + (info.param.uinput ? "_uinput" : "");
+                         });
 
 // The whiteboard application hears of arrival and removal, and again after a replug.
 TEST_F(PenBoard, LinkAnnouncesArrivalRemovalAndReplug) {

@@ -24,6 +24,7 @@
 #include "PointerLog.h"
 #include "Sockets.h"
 #include "TouchReport.h"
+#include "UinputRecord.h"
 #include "XPointer.h"
 #include "Xvfb.h"
 
@@ -61,6 +62,7 @@ struct TouchFrame {
   int deadBand;         // pixels either side of the split that move nothing
   int scale;            // the tool thresholds compare this multiple of the press value
   int code;             // style code
+  bool uinput = false;  // the daemon's pointer output is (simulated) uinput instead of XTest
 };
 void PrintTo(const TouchFrame& s, std::ostream* out) { *out << s.name; }
 
@@ -70,6 +72,8 @@ const TouchFrame kIrxSecondCode = {"IRX11", "hid 1314:200B", "ZynBoardWorkIRX", 
                                    touchreport::kIrxId, touchreport::kDvtId, 9, 5, 11};
 const TouchFrame kDvt = {"DVT", "hid 1314:2011", "ZynBoardWorkDVT", "StyleDVT", touchreport::kDvtId,
                          touchreport::kIrxId, 3, 1, 17};
+const TouchFrame kIrxUinput = {"IRXuinput", "hid 1314:200A", "ZynBoardWorkIRX", "StyleIRXG", touchreport::kIrxId,
+                               touchreport::kDvtId, 9, 5, 10, true};
 
 class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
  protected:
@@ -79,11 +83,31 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
     ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
     app.reset(new UdpPeer(kWhiteboardPort));
     ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    pointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    if (S().uinput) {
+      pointer = PointerLog::FromUinputRecord(UinputRecordPath());
+      xPointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(xPointer->Ok()) << x.Display() << ": " << xPointer->Output();
+    } else {
+      pointer.reset(new PointerLog(x.Display()));
+      ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    }
+  }
+
+  void TearDown() override {
+    if (!S().uinput || !xPointer) return;
+    // One output only: nothing reached the X server through XTest as well.
+    EXPECT_EQ(0u, xPointer->Events().size()) << "XTest moved the pointer too:\n" << xPointer->Describe();
+    const UinputRecord record = ReadUinputRecord(pointer->Output());
+    EXPECT_TRUE(record.problems.empty()) << record.problems.front() << "\n" << Diagnostics();
+    EXPECT_EQ(0, record.openFrameEvents) << "a frame without SYN_REPORT\n" << Diagnostics();
   }
 
   const TouchFrame& S() const { return GetParam(); }
+  std::string UinputRecordPath() const { return tree.Home() + "/uinput.record"; }
+  // The board's pointer now: the X server's, or the uinput device's from its record.
+  PointerState PointerNow() {
+    return S().uinput ? ReadUinputRecord(pointer->Output()).state : QueryPointer(x.Display());
+  }
 
   // A 4-point record whose board points are its targets: a raw position lands on that pixel.
   void PixelRecord() {
@@ -103,6 +127,10 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
     env["BOARD_SIM_SOCKET"] = SimSocket();
     env["BOARD_DRIVER_BOARDS"] = std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data/two-point-frames.xml";
     env["BOARD_WHITEBOARD_RUN"] = tree.Home() + "/no-whiteboard";
+    if (S().uinput) {
+      env["BOARD_OUTPUT"] = "uinput";
+      env["BOARD_UINPUT_TWIN"] = UinputRecordPath();
+    }
     server.reset(new ChildProcess({BOARD_SERVER_BIN}, env));
     ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
     ASSERT_TRUE(sim->SendLine(std::string("plug ") + S().plug));
@@ -119,6 +147,8 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
     ASSERT_TRUE(app->SendTo(kLinkPort, message));
     ASSERT_NE(std::string::npos, server->WaitFor(trace, 5000, from)) << message << "\n" << Diagnostics();
   }
+
+  void SingleModeTouchesAtTheMidpoint();
 
   // One touch at a new place, alone: the first event from `from` on must be its motion.
   void ExpectSentinelFirst(size_t from, Pixel at) {
@@ -160,19 +190,20 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
   int port = 0;
   std::unique_ptr<UdpPeer> app;
   std::unique_ptr<PointerLog> pointer;
+  std::unique_ptr<PointerLog> xPointer;  // over uinput: the X server's events, which must stay none
   std::unique_ptr<ChildProcess> sim;
   std::unique_ptr<ChildProcess> server;
 };
 
 // Two fingers in single mode are one touch at their middle; the lift releases the button.
-TEST_P(TouchFrames, SingleModeTouchesAtTheMidpoint) {
+void TouchFrames::SingleModeTouchesAtTheMidpoint() {
   PixelRecord();
   Start();
   const size_t mark = pointer->Mark();
   Send(Touch(100, 200, 1), Touch(301, 401, 2));
   ASSERT_GE(pointer->WaitMotionTo(200, 300, 5000, mark), 0) << Diagnostics(mark);
   ASSERT_GE(pointer->WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
-  EXPECT_TRUE(QueryPointer(x.Display()).mask & Button1Mask);
+  EXPECT_TRUE(PointerNow().mask & Button1Mask);
   Send(Touch(500, 300, 1), Touch(701, 501, 2));
   ASSERT_GE(pointer->WaitMotionTo(600, 400, 5000, mark), 0) << Diagnostics(mark);
   Send(Lift(500, 300, 1), Lift(701, 501, 2));
@@ -180,9 +211,10 @@ TEST_P(TouchFrames, SingleModeTouchesAtTheMidpoint) {
   usleep(200000);
   EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark));
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark));
-  const PointerState after = QueryPointer(x.Display());
+  const PointerState after = PointerNow();
   EXPECT_EQ((Pixel{600, 400}), (Pixel{after.x, after.y}));
 }
+TEST_P(TouchFrames, SingleModeTouchesAtTheMidpoint) { SingleModeTouchesAtTheMidpoint(); }
 
 // "StartDual": the second touch becomes second-user records at that port while the first
 // drives the X pointer; "ShutDownDual" ends it.
@@ -466,6 +498,13 @@ TEST_P(SecondIrxCode, SingleModeTouchesAtTheMidpoint) {
   EXPECT_EQ((Pixel{200, 300}), (Pixel{events[mark].x, events[mark].y}));
 }
 INSTANTIATE_TEST_SUITE_P(Frames, SecondIrxCode, ::testing::Values(kIrxSecondCode),
+                         [](const ::testing::TestParamInfo<TouchFrame>& info) { return info.param.name; });
+
+// The same frame with the pointer output through uinput: the same pixels and clicks, read from the
+// event stream of the device.
+class OverUinput : public TouchFrames {};
+TEST_P(OverUinput, SingleModeTouchesAtTheMidpoint) { SingleModeTouchesAtTheMidpoint(); }
+INSTANTIATE_TEST_SUITE_P(Frames, OverUinput, ::testing::Values(kIrxUinput),
                          [](const ::testing::TestParamInfo<TouchFrame>& info) { return info.param.name; });
 
 }  // namespace

@@ -85,7 +85,7 @@ printf '%s\n' ./usr/bin/board-server ./usr/bin/board-sim ./usr/bin/orient-tool \
   ./usr/bin/penset-tool ./usr/bin/sidekey-tool >"$work/bin.want"
 diff "$work/bin.want" "$work/bin" >/dev/null || fail "programs on the PATH: $(tr '\n' ' ' <"$work/bin")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libv4l-0 libxtst6 libx11-6 libc6; do
+for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libv4l-0 libxtst6 libx11-6 libevdev2 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 dpkg-deb -e "$deb" "$work/control"
@@ -150,6 +150,13 @@ awk '
 if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
   udevadm verify "$rules" >"$work/udev.out" 2>&1 || fail "udevadm verify: $(cat "$work/udev.out")"
 fi
+# /dev/uinput for the active session's user (the board's pointer on Wayland), nobody else, and
+# its module at boot.
+uinput_rule=/usr/lib/udev/rules.d/71-board-driver-uinput.rules
+[ "$(grep -v '^[[:space:]]*#' "$uinput_rule" | grep -c .)" = 1 ] &&
+  grep -qx 'KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput"' "$uinput_rule" ||
+  fail "$uinput_rule is not the one uaccess rule for /dev/uinput"
+grep -qx uinput /usr/lib/modules-load.d/board-driver.conf || fail "the uinput module is not loaded at boot"
 
 log "checking the desktop entries"
 auto=/etc/xdg/autostart/board-server.desktop

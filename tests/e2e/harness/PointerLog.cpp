@@ -3,14 +3,36 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
+
+#include "UinputRecord.h"
+
+namespace {
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
 
 PointerLog::PointerLog(const std::string& display, int timeoutMs) {
   m_pObserver.reset(new ChildProcess({XI2_OBSERVER_BIN}, {{"DISPLAY", display}}));
   m_bReady = m_pObserver->WaitFor("READY\n", timeoutMs) != std::string::npos;
 }
 
+std::unique_ptr<PointerLog> PointerLog::FromUinputRecord(const std::string& path) {
+  std::unique_ptr<PointerLog> log(new PointerLog());
+  log->m_RecordPath = path;
+  log->m_bReady = true;
+  return log;
+}
+
+std::string PointerLog::Output() { return m_RecordPath.empty() ? m_pObserver->Output() : ReadAll(m_RecordPath); }
+
 std::vector<PointerEvent> PointerLog::Events() {
+  if (!m_RecordPath.empty()) return ReadUinputRecord(ReadAll(m_RecordPath)).events;
   std::vector<PointerEvent> events;
   std::istringstream lines(m_pObserver->Output());
   std::string line;

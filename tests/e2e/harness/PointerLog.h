@@ -22,9 +22,12 @@ class PointerLog {
  public:
   // Starts xi2-observer on `display`; Ok() once it is selecting events.
   explicit PointerLog(const std::string& display, int timeoutMs = 10000);
+  // The pointer device that board-server's simulated uinput records into `path` (the file may
+  // not exist yet): the same events, read from its frames.
+  static std::unique_ptr<PointerLog> FromUinputRecord(const std::string& path);
   bool Ok() const { return m_bReady; }
-  // What the observer printed (for failure messages).
-  std::string Output() { return m_pObserver->Output(); }
+  // What the observer printed, or the record (for failure messages).
+  std::string Output();
 
   std::vector<PointerEvent> Events();
   // Index of the next event to come: events from here on happened after this call.
@@ -42,6 +45,8 @@ class PointerLog {
   std::string Describe(size_t from = 0);
 
  private:
+  PointerLog() = default;
   std::unique_ptr<ChildProcess> m_pObserver;
+  std::string m_RecordPath;  // set: read the uinput record instead of the observer
   bool m_bReady = false;
 };
