@@ -22,6 +22,7 @@
 #include "InstallPaths.h"
 #include "Log.h"
 #include "MonitorArea.h"
+#include "PointerOutput.h"
 #include "StatusReport.h"
 #include "Usage.h"
 #include "ZynBoardDriverIPC.h"
@@ -390,6 +391,7 @@ StatusFacts CZynBoardApp::GatherStatus() {
   StatusFacts f;
   f.version = usage::Version();
   f.now = static_cast<long long>(time(nullptr));
+  f.pointerOutput = pointeroutput::Name();
   std::shared_ptr<IWorkThread> work = WorkThread();
   CConfigXML cfg;
   const bool config = cfg.Open(paths::ConfigFile());
