@@ -55,6 +55,11 @@ CBoardSim::CBoardSim(std::string socketPath) : m_strSocketPath(std::move(socketP
 CBoardSim::~CBoardSim() {
   Unplug(false);
   if (m_nClient >= 0) close(m_nClient);
+  for (int fd : m_Watchers) close(fd);
+  if (m_nWatchListen >= 0) {
+    close(m_nWatchListen);
+    unlink((m_strSocketPath + ".watch").c_str());
+  }
   if (m_nListen >= 0) {
     close(m_nListen);
     unlink(m_strSocketPath.c_str());
@@ -80,6 +85,20 @@ bool CBoardSim::Listen() {
     m_nListen = -1;
     return false;
   }
+  const std::string watch = m_strSocketPath + ".watch";
+  if (watch.size() < sizeof addr.sun_path) {
+    if (lstat(watch.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(watch.c_str());
+    m_nWatchListen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un w{};
+    w.sun_family = AF_UNIX;
+    strcpy(w.sun_path, watch.c_str());
+    if (m_nWatchListen >= 0 &&
+        (bind(m_nWatchListen, reinterpret_cast<sockaddr*>(&w), sizeof w) != 0 || listen(m_nWatchListen, 4) != 0)) {
+      Complain("cannot listen on " + watch + ": " + strerror(errno));
+      close(m_nWatchListen);
+      m_nWatchListen = -1;
+    }
+  }
   return true;
 }
 
@@ -95,6 +114,8 @@ int CBoardSim::Run() {
     std::vector<pollfd> fds;
     auto add = [&fds](int fd) { fds.push_back(pollfd{fd, POLLIN, 0}); };
     add(m_nClient >= 0 ? m_nClient : m_nListen);
+    if (m_nWatchListen >= 0) add(m_nWatchListen);
+    for (int fd : m_Watchers) add(fd);
     if (m_bStdinOpen) add(STDIN_FILENO);
     if (m_pBoard && m_pBoard->master >= 0) add(m_pBoard->master);
     if (poll(fds.data(), fds.size(), PollTimeout()) < 0) {
@@ -108,6 +129,10 @@ int CBoardSim::Run() {
         AcceptClient();
       else if (p.fd == m_nClient)
         OnClientReadable();
+      else if (p.fd == m_nWatchListen)
+        AcceptWatcher();
+      else if (std::find(m_Watchers.begin(), m_Watchers.end(), p.fd) != m_Watchers.end())
+        OnWatcherReadable(p.fd);
       else if (p.fd == STDIN_FILENO)
         OnStdinReadable();
       else if (m_pBoard && p.fd == m_pBoard->master)
@@ -174,7 +199,7 @@ void CBoardSim::Execute(const SimCommand& command) {
       if (!m_pBoard || !m_pBoard->IsCamera())
         Complain("camera commands need a camera board plugged: " + command.camera);
       else
-        SendLine("camera " + std::to_string(m_pBoard->dev) + " " + command.camera);
+        SendLine(m_LastCamera = "camera " + std::to_string(m_pBoard->dev) + " " + command.camera);
       break;
     default:
       break;
@@ -212,6 +237,7 @@ void CBoardSim::Plug(const SimCommand& command) {
     }
   }
   m_pBoard = std::move(board);
+  m_LastCamera.clear();
   SendBoardEvent("add", Node::kDevice);
   SendBoardEvent("add", Node::kInterface);
   if (m_pBoard->IsCamera()) SendBoardEvent("add", Node::kVideo);
@@ -230,7 +256,9 @@ void CBoardSim::Unplug(bool announce) {
   m_pBoard.reset();
 }
 
-void CBoardSim::SendBoardEvent(const char* action, Node node) {
+void CBoardSim::SendBoardEvent(const char* action, Node node) { SendLine(BoardEventLine(action, node)); }
+
+std::string CBoardSim::BoardEventLine(const char* action, Node node) const {
   std::map<std::string, std::string> f;
   f["action"] = action;
   if (node == Node::kVideo) {
@@ -250,7 +278,7 @@ void CBoardSim::SendBoardEvent(const char* action, Node node) {
   f["dev"] = std::to_string(m_pBoard->dev);
   if (!m_pBoard->tty.empty()) f["tty"] = m_pBoard->tty;
   if (m_pBoard->IsCamera() && !m_strCameraDriver.empty()) f["driver"] = m_strCameraDriver;
-  SendLine("event " + simproto::FormatFields(f));
+  return "event " + simproto::FormatFields(f);
 }
 
 void CBoardSim::Report(const std::vector<uint8_t>& bytes, bool raw, const char* verb) {
@@ -280,15 +308,44 @@ void CBoardSim::SendInput(const std::vector<uint8_t>& report) {
 }
 
 void CBoardSim::SendLine(const std::string& line) {
-  if (m_nClient < 0) return;
+  if (m_nClient >= 0) SendTo(m_nClient, line, true);
+  // A watcher that does not read loses lines rather than holding up the server's boards.
+  for (int fd : m_Watchers) SendTo(fd, line, false);
+}
+
+void CBoardSim::SendTo(int fd, const std::string& line, bool wait) {
   std::string text = line + "\n";
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = send(m_nClient, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // the read side notices the loss
     done += static_cast<size_t>(n);
   }
+}
+
+void CBoardSim::AcceptWatcher() {
+  const int fd = accept4(m_nWatchListen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  m_Watchers.push_back(fd);
+  SendTo(fd, "hello board-sim " + std::to_string(simproto::kVersion), false);
+  // What is plugged now, as the server saw it arrive, and what its camera shows.
+  if (m_pBoard) {
+    SendTo(fd, BoardEventLine("add", Node::kDevice), false);
+    SendTo(fd, BoardEventLine("add", Node::kInterface), false);
+    if (m_pBoard->IsCamera()) SendTo(fd, BoardEventLine("add", Node::kVideo), false);
+    if (!m_LastCamera.empty()) SendTo(fd, m_LastCamera, false);
+  }
+  Say("watcher joined");
+}
+
+void CBoardSim::OnWatcherReadable(int fd) {
+  char chunk[4096];
+  const ssize_t n = read(fd, chunk, sizeof chunk);
+  if (n > 0 || (n < 0 && errno == EINTR)) return;  // a watcher's words drive nothing
+  close(fd);
+  m_Watchers.erase(std::find(m_Watchers.begin(), m_Watchers.end(), fd));
+  Say("watcher left");
 }
 
 void CBoardSim::AcceptClient() {

@@ -60,6 +60,13 @@ class CBoardSim {
 
   void AcceptClient();
   void DropClient();
+  // Watchers (a second program with the same simulated boards, e.g. a camera viewer) connect to
+  // the socket path + ".watch": they get every line the server gets, but their writes drive no
+  // board and their coming and going changes nothing for the server.
+  void AcceptWatcher();
+  void OnWatcherReadable(int fd);
+  std::string BoardEventLine(const char* action, Node node) const;
+  static void SendTo(int fd, const std::string& line, bool wait);
   void OnClientReadable();
   void OnClientLine(const std::string& line);
   void OnStdinReadable();
@@ -70,6 +77,9 @@ class CBoardSim {
   std::string m_strSocketPath;
   int m_nListen = -1;
   int m_nClient = -1;
+  int m_nWatchListen = -1;
+  std::vector<int> m_Watchers;
+  std::string m_LastCamera;  // the camera's latest command line, for a watcher that comes later
   bool m_bStdinOpen = true;
   bool m_bQuit = false;
   std::string m_StdinBuffer;

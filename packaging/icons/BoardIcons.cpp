@@ -1,4 +1,4 @@
-// board-icons: draws the menu icons of the three tools as hicolor theme PNGs: the tiles of the
+// board-icons: draws the menu icons of the tools as hicolor theme PNGs: the tiles of the
 // tools' own window icons, larger.
 // Usage: board-icons OUT_DIR   (writes OUT_DIR/<size>x<size>/apps/<name>.png)
 #include <wx/init.h>
@@ -21,6 +21,9 @@ const MenuIcon kIcons[] = {
     {"board-driver-orient", "Orient"},
     {"board-driver-penset", "PenButtons"},
     {"board-driver-sidekey", "SoftKeys"},
+    {"board-driver-frame-setup", "Mouse"},
+    {"board-driver-camera-view", "Start"},
+    {"board-driver-board-ctl", "Pen"},
 };
 const int kSizes[] = {48, 64, 128};
 

@@ -1,5 +1,6 @@
 #include "Usage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -161,6 +162,20 @@ const OptionRow* Options(int* count) {
 const EnvironmentRow* Environment(int* count) {
   *count = CountOf(kEnvironment);
   return kEnvironment;
+}
+
+const char* Version() { return BOARD_VERSION; }
+
+std::string BoardList() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return std::string();
+  ListBoards(out, out);
+  fclose(out);
+  std::string list(text ? text : "", size);
+  free(text);
+  return list;
 }
 
 int HandleArguments(int argc, char** argv, FILE* out, FILE* err) {

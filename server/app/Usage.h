@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace usage {
 
@@ -25,5 +26,10 @@ const EnvironmentRow* Environment(int* count);
 // Runs an option that prints and ends: its exit status. -1 when there are no arguments and the
 // daemon should start. Output goes to `out`, problems and usage errors to `err`.
 int HandleArguments(int argc, char** argv, FILE* out, FILE* err);
+
+// The release, as --version prints it after the program's name.
+const char* Version();
+// What --list-boards prints, with the catalogue's problems after it.
+std::string BoardList();
 
 }  // namespace usage

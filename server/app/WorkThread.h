@@ -31,6 +31,9 @@ class IWorkThread {
   virtual std::string DevicePath() = 0;
   // The board's connection kind (kConnHid, kConnCp210x, kConnCamera); 0 when unknown.
   virtual int DeviceKind() { return 0; }
+  // The board's USB ids; 0 when unknown.
+  virtual unsigned DeviceVendorId() { return 0; }
+  virtual unsigned DeviceProductId() { return 0; }
   virtual std::string StyleName() = 0;
 };
 

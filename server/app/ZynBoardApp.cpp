@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <clocale>
 #include <csignal>
 #include <iostream>
@@ -15,11 +17,16 @@
 #include <pthread.h>
 
 #include "ConfigXML.h"
+#include "ConversionBase.h"
 #include "DeviceBase.h"
 #include "DeviceRecord.h"
 #include "Globals.h"
 #include "InstallPaths.h"
 #include "Log.h"
+#include "MonitorArea.h"
+#include "PointerOutput.h"
+#include "StatusReport.h"
+#include "Usage.h"
 #include "ZynBoardDriverIPC.h"
 #include "ZynBoardDualSock.h"
 #include "ZynBoardIPCSock.h"
@@ -133,6 +140,7 @@ bool CZynBoardApp::OnInit() {
 int CZynBoardApp::OnExit() {
   // The monitor goes first so that no board can arrive while the rest is torn down.
   if (m_pNotify) m_pNotify->Stop();
+  if (m_ReleaseThread.joinable()) m_ReleaseThread.join();
   std::shared_ptr<IWorkThread> work;
   {
     std::lock_guard<std::mutex> lock(m_Members);
@@ -198,6 +206,7 @@ bool CZynBoardApp::StartIPCServer() {
     return false;
   }
   m_pIPCServer->SetReleaseWorkDevice([this] { ReleaseCameraBoard(); });
+  m_pIPCServer->SetStatusSource([this](const std::string& item) { return StatusText(item); });
   return true;
 }
 
@@ -404,8 +413,60 @@ bool CZynBoardApp::ReleaseCameraBoard() {
   if (!work || work->DeviceKind() != kConnCamera) return false;
   DeviceRecord record;
   record.m_strPath = work->DevicePath();
-  SimulateRemoval(record);
+  if (m_bReleasing.exchange(true)) return true;  // under way already
+  if (m_ReleaseThread.joinable()) m_ReleaseThread.join();  // finished: the flag was clear
+  m_ReleaseThread = std::thread([this, record] {
+    SimulateRemoval(record);
+    m_bReleasing = false;
+  });
   return true;
+}
+
+std::string CZynBoardApp::StatusText(const std::string& item) {
+  if (item == "status") return status::Format(GatherStatus());
+  if (item == "boards") return usage::BoardList();
+  return std::string();
+}
+
+StatusFacts CZynBoardApp::GatherStatus() {
+  StatusFacts f;
+  f.version = usage::Version();
+  f.now = static_cast<long long>(time(nullptr));
+  f.pointerOutput = pointeroutput::Name();
+  std::shared_ptr<IWorkThread> work = WorkThread();
+  CConfigXML cfg;
+  const bool config = cfg.Open(paths::ConfigFile());
+  if (work && m_bWorking) {
+    f.board = true;
+    f.vendorId = work->DeviceVendorId();
+    f.productId = work->DeviceProductId();
+    f.kind = work->DeviceKind();
+    f.styleCode = m_nWorkStyle;
+    f.section = work->StyleName();
+    f.path = work->DevicePath();
+    if (config) {
+      const char* section = f.section.c_str();
+      cfg.GetInt(section, "coordinate", "dotNum", f.calibrationPoints, 0);
+      cfg.GetInt(section, "coordinate", CConversionBase::kStyleAttribute, f.calibrationStyle, -1);
+      std::string saved;
+      if (cfg.GetString(section, "coordinate", "saved", saved) && !saved.empty())
+        f.calibrationSaved = std::atoll(saved.c_str());
+    }
+  }
+  if (config) f.monitorName = monitors::ReadChoice(cfg).name;
+  const monitors::Rect area = monitorarea::Current();
+  f.areaX = area.x;
+  f.areaY = area.y;
+  f.areaWidth = area.width;
+  f.areaHeight = area.height;
+  f.linkOpen = Link() != nullptr;
+  f.whiteboardStarted = g_bWhiteboardStarted;
+  f.inBoardFrame = g_bInBoardFrame;
+  {
+    std::lock_guard<std::mutex> lock(m_Members);
+    f.dualConnected = m_pDualSock != nullptr;
+  }
+  return f;
 }
 
 void CZynBoardApp::SimulateRemoval(const DeviceRecord& record) {

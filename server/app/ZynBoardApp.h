@@ -57,7 +57,12 @@ class CZynBoardApp : public wxApp, public IBoardApp {
 
   // A camera viewer wants the camera: a camera board is released as if unplugged (and found
   // again when the viewer goes); any other board keeps working. True when a board was released.
+  // The release runs on a thread of its own (it waits for the work thread to end and for the
+  // device monitor), so the main loop goes on meanwhile; one release at a time.
   bool ReleaseCameraBoard();
+
+  // The read-only control topic's answers: "status" (status::Format), "boards" (--list-boards).
+  std::string StatusText(const std::string& item);
 
   // Tests install a work thread without a board.
   void SetWorkThreadForTest(std::shared_ptr<IWorkThread> work) {
@@ -74,6 +79,7 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   void StopLink();
 
   std::shared_ptr<IWorkThread> WorkThread();
+  struct StatusFacts GatherStatus();
   std::shared_ptr<CZynBoardIPCSock> Link();
 
   void OnDisplayChanged(wxDisplayChangedEvent& event);
@@ -113,6 +119,9 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   // thread.
   void FollowMonitors();
   void WatchLink(std::weak_ptr<CZynBoardIPCSock> weak, int fd, std::shared_ptr<CWakeSignal> stop);
+
+  std::thread m_ReleaseThread;
+  std::atomic<bool> m_bReleasing{false};
 
   std::unique_ptr<wxLocale> m_pLocale;
   wxSingleInstanceChecker m_Checker;

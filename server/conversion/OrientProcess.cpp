@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "BoardApp.h"
 #include "ConversionBase.h"
@@ -208,6 +210,8 @@ bool COrientProcess::StoreResults(int mode) {
   }
   if (mode == 1) {
     config.SetInt(section, key, "dotNum", m_TargetCount);
+    // When it was made, for the diagnostic status (seconds since the epoch).
+    config.SetString(section, key, "saved", std::to_string(static_cast<long long>(time(nullptr))).c_str());
     config.SetRealPairs(section, key, "dot", m_TargetCount, m_Results);
     // Which board made the record: another style's board does not use it.
     if (m_StyleCode >= 0) config.SetInt(section, key, CConversionBase::kStyleAttribute, m_StyleCode);

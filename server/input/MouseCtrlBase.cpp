@@ -308,3 +308,8 @@ void CMouseCtrlBase::MouseActionDual(int x, int y, int action) {
       break;
   }
 }
+
+bool CMouseCtrlBase::IsPressed() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_bDown;
+}

@@ -73,6 +73,8 @@ class CMouseCtrlBase {
   void MouseActionDual(int x, int y, int action);
 
   const std::string& StyleName() const { return m_StyleName; }
+  // Whether button 1 is held through the first pointer (the diagnostic view shows it).
+  bool IsPressed() const;
   // Tests use a manual clock; null restores the system clock. The clock must outlive the object.
   void SetClock(CMouseCtrlClock* clock);
 

@@ -37,6 +37,7 @@ struct Session {
   bool first = true;          // the connect message has not been seen yet
   bool serverClosed = false;  // the toolkit closed its end: flush, then close
   Clock::time_point deadline;  // for the connect message, then for the rest after serverClosed
+  Clock::time_point holdUntil{};  // nothing goes to the client before this
   Bytes fromClient;  // bytes of a message not yet complete
   Bytes toServer;    // whole, checked messages for the toolkit
   Bytes toClient;    // the toolkit's output for the client
@@ -101,7 +102,14 @@ void RefuseClient(Session& s) {
 }
 
 // Moves the whole messages at the front of fromClient to toServer; false when the client must go.
-bool TakeMessages(Session& s, const std::string& serverPath, const ipcwire::Limits& limits) {
+// The topic of a complete connect message (code, 32-bit length, text).
+std::string ConnectTopic(const Bytes& message) {
+  if (message.size() < 5) return std::string();
+  return std::string(message.begin() + 5, message.end());
+}
+
+bool TakeMessages(Session& s, const std::string& serverPath, const ipcwire::Limits& limits,
+                  const std::string& holdTopic, int holdMs) {
   for (;;) {
     std::size_t length = 0;
     const ipcwire::Check c =
@@ -120,6 +128,9 @@ bool TakeMessages(Session& s, const std::string& serverPath, const ipcwire::Limi
         return false;
       }
       s.first = false;
+      const Bytes connect(s.fromClient.begin(), s.fromClient.begin() + length);
+      if (holdMs > 0 && ConnectTopic(connect) == holdTopic)
+        s.holdUntil = Clock::now() + std::chrono::milliseconds(holdMs);
     }
     s.toServer.insert(s.toServer.end(), s.fromClient.begin(), s.fromClient.begin() + length);
     s.fromClient.erase(s.fromClient.begin(), s.fromClient.begin() + length);
@@ -179,6 +190,12 @@ int CIpcGuard::AcceptClient() {
   return kRefused;
 }
 
+void CIpcGuard::SetHold(const std::string& topic, int ms) {
+  std::lock_guard<std::mutex> lock(m_HoldMutex);
+  m_HoldTopic = topic;
+  m_HoldMs = ms;
+}
+
 void CIpcGuard::Run() {
   std::list<Session> sessions;
   std::vector<pollfd> fds;
@@ -188,14 +205,21 @@ void CIpcGuard::Run() {
     int timeoutMs = -1;
     const Clock::time_point now = Clock::now();
     for (Session& s : sessions) {
+      const bool held = now < s.holdUntil;
       short tcpEvents = 0;
       if (!s.serverClosed && s.toServer.size() < kMaxToServer) tcpEvents |= POLLIN;
-      if (!s.toClient.empty()) tcpEvents |= POLLOUT;
+      if (!s.toClient.empty() && !held) tcpEvents |= POLLOUT;
       short unixEvents = 0;
       if (s.unixFd >= 0 && !s.serverClosed) unixEvents |= POLLIN;
       if (s.unixFd >= 0 && !s.toServer.empty()) unixEvents |= POLLOUT;
       fds.push_back({s.tcp, tcpEvents, 0});
       fds.push_back({s.unixFd, unixEvents, 0});
+      if (held) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(s.holdUntil - now).count();
+        const int ms = static_cast<int>(std::max<long long>(1, left));
+        timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+      }
       if (s.first || s.serverClosed) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(s.deadline - now).count();
@@ -216,6 +240,13 @@ void CIpcGuard::Run() {
       break;
     }
 
+    std::string holdTopic;
+    int holdMs = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_HoldMutex);
+      holdTopic = m_HoldTopic;
+      holdMs = m_HoldMs;
+    }
     std::size_t i = 2;
     for (auto it = sessions.begin(); it != sessions.end(); i += 2) {
       Session& s = *it;
@@ -230,17 +261,17 @@ void CIpcGuard::Run() {
           CloseFd(s.unixFd);
           s.toServer.clear();
           s.serverClosed = true;
-          s.deadline = Clock::now() + std::chrono::milliseconds(m_Limits.closeFlushMs);
+          s.deadline = std::max(Clock::now(), s.holdUntil) + std::chrono::milliseconds(m_Limits.closeFlushMs);
         }
       }
       if (keep && s.unixFd >= 0 && (unixRev & POLLOUT)) keep = Flush(s.unixFd, s.toServer);
       if (keep && (tcpRev & (POLLIN | POLLHUP | POLLERR)) && !s.serverClosed) {
         keep = ReadSome(s.tcp, s.fromClient) &&
-               TakeMessages(s, m_ServerPath, m_Limits.message);
+               TakeMessages(s, m_ServerPath, m_Limits.message, holdTopic, holdMs);
         // Pass on what is complete at once rather than waiting for the next round.
         if (keep && s.unixFd >= 0) keep = Flush(s.unixFd, s.toServer);
       }
-      if (keep) keep = Flush(s.tcp, s.toClient);
+      if (keep && Clock::now() >= s.holdUntil) keep = Flush(s.tcp, s.toClient);
       if (keep && s.toClient.size() > m_Limits.maxToClient) {
         zlog::Trace("IPC", "control channel: client does not read, dropped");
         keep = false;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,11 @@ class CIpcGuard {
   // Who may connect; set before Start (tests hand one with another table or user).
   void SetPeerGate(std::shared_ptr<peer::CPeerGate> gate) { m_pGate = std::move(gate); }
 
+  // A client that opens `topic` gets the toolkit's answers only `ms` after its connect message
+  // (0: at once). The server meanwhile prepares what the client expects to find (a camera
+  // released by the daemon) without holding up its own thread. Any thread.
+  void SetHold(const std::string& topic, int ms);
+
  private:
   void Run();
   // Accepts one waiting client: its socket, -1 when none waits, or -2 for a client of another
@@ -64,4 +70,7 @@ class CIpcGuard {
   Limits m_Limits;
   std::thread m_Thread;
   std::shared_ptr<peer::CPeerGate> m_pGate;
+  std::mutex m_HoldMutex;
+  std::string m_HoldTopic;
+  int m_HoldMs = 0;
 };

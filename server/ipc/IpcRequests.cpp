@@ -18,6 +18,7 @@ const TopicName kTopics[] = {
     {"Orient", Topic::Orient},         {"SideKey", Topic::SideKey},
     {"PENSET", Topic::PenSet},         {"DriversSet", Topic::DriversSet},
     {"SetSpeed", Topic::SetSpeed},     {"CAMVIEWER", Topic::CamViewer},
+    {"Status", Topic::Status},
 };
 
 struct DriversItem {
@@ -107,6 +108,7 @@ WorkRequest StartRequest(Topic topic, const std::string& item) {
     case Topic::DriversSet:
       return DriversStart(item);
     case Topic::CamViewer:
+    case Topic::Status:
     case Topic::Unknown:
       break;
   }

@@ -7,7 +7,8 @@
 namespace ipcreq {
 
 // Topics a client may open; any other is refused.
-enum class Topic { Orient, SideKey, PenSet, DriversSet, SetSpeed, CamViewer, Unknown };
+// Status: the read-only diagnostic topic (board-ctl); it gives no orders to the board.
+enum class Topic { Orient, SideKey, PenSet, DriversSet, SetSpeed, CamViewer, Status, Unknown };
 
 Topic TopicFromName(const std::string& name);  // exact, case-sensitive
 

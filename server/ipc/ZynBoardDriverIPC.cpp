@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "BoardApp.h"
+#include "EventTap.h"
 #include "IpcGuard.h"
 #include "IpcRequests.h"
 #include "Log.h"
 #include "MyConnection.h"
+#include "StatusConnection.h"
 
 namespace {
 // Texts waiting for the main thread; beyond this a stalled main thread loses the newest.
@@ -32,10 +34,28 @@ struct CZynBoardDriverIPC::Mailbox {
 
 CZynBoardDriverIPC::CZynBoardDriverIPC() : m_pMailbox(std::make_shared<Mailbox>()) {
   m_pMailbox->owner = this;
+  // The live view's records wake the main thread; the callback holds the mailbox weakly, as
+  // Notify's does.
+  std::weak_ptr<Mailbox> box = m_pMailbox;
+  CEventTap::Get().SetWake([box] {
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (!app) return;
+    app->CallAfter([box] {
+      auto mailbox = box.lock();
+      if (mailbox && mailbox->owner) mailbox->owner->DrainEvents();
+    });
+  });
 }
 
 CZynBoardDriverIPC::~CZynBoardDriverIPC() {
   m_pMailbox->owner = nullptr;
+  CEventTap::Get().SetWake(nullptr);
+  std::vector<CStatusConnection*> status;
+  status.swap(m_StatusConnections);
+  for (CStatusConnection* c : status) {
+    c->Close();
+    delete c;
+  }
   DropConnection();
   if (m_pGuard) m_pGuard->Stop();
   // The toolkit's listener and its socket file go with the base class; the folder after it.
@@ -82,6 +102,7 @@ bool CZynBoardDriverIPC::Create(int port) {
     RemoveSocketDir();
     return false;
   }
+  guard->SetHold("CAMVIEWER", m_CamViewerPauseMs);
   m_pGuard = std::move(guard);
   zlog::Trace("IPC", "control channel on 127.0.0.1:%d", port);
   return true;
@@ -99,17 +120,57 @@ int CZynBoardDriverIPC::ListenFd() const { return m_pGuard ? m_pGuard->ListenFd(
 wxConnectionBase* CZynBoardDriverIPC::OnAcceptConnection(const wxString& topic) {
   const std::string name = topic.utf8_string();
   zlog::Trace("IPC", "OnAcceptConnection %s", name.c_str());
-  DropConnection();
   const ipcreq::Topic t = ipcreq::TopicFromName(name);
+  if (t == ipcreq::Topic::Status) {
+    // Read-only: the tool at work keeps its connection.
+    auto* status = new CStatusConnection(this);
+    m_StatusConnections.push_back(status);
+    return status;
+  }
+  DropConnection();
   if (t == ipcreq::Topic::Unknown) return nullptr;
   m_pConnection = new MyConnection(t);
   if (t == ipcreq::Topic::CamViewer) {
+    // The release runs on a thread of the application's and the pause in the guard, which
+    // holds the client's acknowledgement back: the camera is free before the viewer opens it,
+    // and meanwhile the main loop serves the timers, the link and the other tools.
     IBoardApp* app = GetBoardApp();
     if (app && app->IsWorking() && m_ReleaseWorkDevice) m_ReleaseWorkDevice();
-    // The camera needs the moment to be free before the viewer opens it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_CamViewerPauseMs));
   }
   return m_pConnection;
+}
+
+void CZynBoardDriverIPC::SetCamViewerPauseMs(int ms) {
+  m_CamViewerPauseMs = ms;
+  if (m_pGuard) m_pGuard->SetHold("CAMVIEWER", ms);
+}
+
+std::string CZynBoardDriverIPC::StatusText(const std::string& item) const {
+  return m_StatusSource ? m_StatusSource(item) : std::string();
+}
+
+void CZynBoardDriverIPC::ForgetStatusConnection(CStatusConnection* connection) {
+  for (auto it = m_StatusConnections.begin(); it != m_StatusConnections.end(); ++it) {
+    if (*it == connection) {
+      m_StatusConnections.erase(it);
+      return;
+    }
+  }
+}
+
+void CZynBoardDriverIPC::DrainEvents() {
+  std::vector<TapRecord> records;
+  uint64_t dropped = 0;
+  CEventTap::Get().Take(records, dropped);
+  if (records.empty() && dropped == 0) return;
+  std::vector<std::string> lines;
+  if (dropped) lines.push_back("dropped=" + std::to_string(dropped));
+  for (const TapRecord& r : records) lines.push_back(FormatTapRecord(r));
+  // A copy: a send that finds the client gone must not disturb the walk.
+  const std::vector<CStatusConnection*> clients = m_StatusConnections;
+  for (CStatusConnection* c : clients)
+    if (c->WantsEvents())
+      for (const std::string& line : lines) c->SendEvent(line);
 }
 
 void CZynBoardDriverIPC::DropConnection() {

@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CIpcGuard;
+class CStatusConnection;
 class MyConnection;
 
 class CZynBoardDriverIPC : public wxTCPServer {
@@ -41,8 +43,19 @@ class CZynBoardDriverIPC : public wxTCPServer {
   // reached through IBoardApp, so the application sets this; without it a "CAMVIEWER" client
   // only gets the pause.
   void SetReleaseWorkDevice(std::function<void()> release) { m_ReleaseWorkDevice = std::move(release); }
-  // The pause after a "CAMVIEWER" client connects (2000 ms); tests shorten it.
-  void SetCamViewerPauseMs(int ms) { m_CamViewerPauseMs = ms; }
+  // The pause after a "CAMVIEWER" client connects (2000 ms); tests shorten it. The client's
+  // acknowledgement is held for it by the guard's thread, while the main thread goes on.
+  void SetCamViewerPauseMs(int ms);
+
+  // The answers of the read-only "Status" topic: the text for a requested item, or empty when
+  // there is none. Without a source every request fails.
+  void SetStatusSource(std::function<std::string(const std::string& item)> source) {
+    m_StatusSource = std::move(source);
+  }
+  std::string StatusText(const std::string& item) const;
+  // A status client left (it deletes itself).
+  void ForgetStatusConnection(CStatusConnection* connection);
+  std::size_t StatusConnections() const { return m_StatusConnections.size(); }
 
   MyConnection* Connection() const { return m_pConnection; }
   // The listening TCP socket, or -1.
@@ -51,6 +64,8 @@ class CZynBoardDriverIPC : public wxTCPServer {
  private:
   struct Mailbox;
   void DrainMailbox();
+  // Sends the live view's queued records to the status clients that listen (main thread).
+  void DrainEvents();
   void RemoveSocketDir();
 
   MyConnection* m_pConnection = nullptr;
@@ -59,4 +74,6 @@ class CZynBoardDriverIPC : public wxTCPServer {
   std::shared_ptr<Mailbox> m_pMailbox;
   std::function<void()> m_ReleaseWorkDevice;
   int m_CamViewerPauseMs = 2000;
+  std::function<std::string(const std::string&)> m_StatusSource;
+  std::vector<CStatusConnection*> m_StatusConnections;
 };

@@ -11,6 +11,7 @@
 #include "ConversionBase.h"
 #include "ConversionFactory.h"
 #include "DeviceBase.h"
+#include "EventTap.h"
 #include "Globals.h"
 #include "Log.h"
 #include "MouseCtrlBase.h"
@@ -126,7 +127,24 @@ void CZynBoardWorkBase::LoopStep() {
   TakeStaged();
   NoteReport();
   if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
-  if (CheckData() && ParseData()) Dispatch(GetDataType());
+  if (!CheckData() || !ParseData()) return;
+  const int type = GetDataType();
+  Dispatch(type);
+  TapReport(type, type < 0 || type > 9);
+}
+
+void CZynBoardWorkBase::TapReport(int type, bool key) {
+  CEventTap& tap = CEventTap::Get();
+  if (!tap.Listening()) return;
+  TapRecord r;
+  r.rawX = m_RawX;
+  r.rawY = m_RawY;
+  r.screenX = m_ScreenX;
+  r.screenY = m_ScreenY;
+  r.type = type;
+  r.key = key;
+  r.down = m_pMouse && m_pMouse->IsPressed();
+  tap.Offer(r);
 }
 
 void CZynBoardWorkBase::BeginOrientFinish() {
@@ -411,3 +429,7 @@ bool CZynBoardWorkBase::IsSameDevice(const DeviceRecord& record) {
 std::string CZynBoardWorkBase::DevicePath() { return m_pDev ? m_pDev->Path() : std::string(); }
 
 int CZynBoardWorkBase::DeviceKind() { return m_pDev ? m_pDev->Kind() : 0; }
+
+unsigned CZynBoardWorkBase::DeviceVendorId() { return m_pDev ? m_pDev->VendorId() : 0; }
+
+unsigned CZynBoardWorkBase::DeviceProductId() { return m_pDev ? m_pDev->ProductId() : 0; }

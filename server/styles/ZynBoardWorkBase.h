@@ -55,6 +55,8 @@ class CZynBoardWorkBase : public IWorkThread {
   bool IsSameDevice(const DeviceRecord& record) override;
   std::string DevicePath() override;
   int DeviceKind() override;
+  unsigned DeviceVendorId() override;
+  unsigned DeviceProductId() override;
   std::string StyleName() override { return m_StyleName; }
 
   // One pass of the read loop (LoopStep). Public so tests can drive the loop step by step
@@ -146,6 +148,9 @@ class CZynBoardWorkBase : public IWorkThread {
 
   void KeyMapLookup();
   void Dispatch(int type);
+  // Shows the handled report to a diagnostic listener, if any (costs one atomic load otherwise).
+  // The caller holds m_Lock.
+  void TapReport(int type, bool key = false);
   // Convert the raw point; keeps it as the last screen point.
   void ConvertRaw();
   // Re-synchronises a serial stream whose report failed its check; m_Lock held through `lock`.

@@ -90,6 +90,8 @@ void CZynBoardWorkLT::LoopStep() {
     TakeStaged();
     m_LastReport = std::chrono::steady_clock::now();
     pause = HandleReport();
+    const int status = m_Report.status1;
+    TapReport(status, status == LtReport::kFront || status == LtReport::kBack);
   }
   FinishPendingKey();
   if (pause) std::this_thread::sleep_for(kReadPause);

@@ -77,7 +77,9 @@ void CZynBoardWorkPSD::LoopStep() {
   NoteReport();
   if (!CheckData() && m_pDev && m_pDev->Kind() == kConnCp210x) Resync(lock);
   if (!CheckData() || !ParseData()) return;
-  RouteReport(GetDataType());
+  const int type = GetDataType();
+  RouteReport(type);
+  TapReport(type, type == psreport::kKeyType);
 }
 
 void CZynBoardWorkPSD::TakePause() {

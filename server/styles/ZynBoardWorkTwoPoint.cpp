@@ -106,6 +106,7 @@ void CZynBoardWorkTwoPoint::LoopStep() {
   NoteReport();
   if (!CheckData() || !ParseData()) return;
   Route();
+  TapReport(m_pBuf[1]);
 }
 
 bool CZynBoardWorkTwoPoint::IsTouchReport() const {

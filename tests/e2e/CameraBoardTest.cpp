@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@
 #include "ChildProcess.h"
 #include "InstallTree.h"
 #include "PointerLog.h"
+#include "ScreenShot.h"
 #include "Sockets.h"
 #include "XPointer.h"
 #include "Xvfb.h"
@@ -317,6 +319,96 @@ TEST_F(CameraBoard, AStalledCameraIsReportedGoneAndComesBackByItself) {
   EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 8000)) << Diagnostics();
   std::vector<std::pair<double, double>> path = {{100, 80}, {120, 90}, {140, 100}};
   ExpectStroke(path);
+}
+
+// Runs a shell command on the display; its output, trimmed.
+std::string OnDisplay(const std::string& display, const std::string& command) {
+  const std::string line = "DISPLAY=" + display + " timeout 30 sh -c '" + command + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The bounding box of the pixels near a colour.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool Found() const { return x1 >= 0; }
+};
+Box FindColour(const ScreenShot& shot, Rgb colour) {
+  Box b;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) {
+      const Rgb p = shot.At(x, y);
+      if (std::abs(p.r - colour.r) > 30 || std::abs(p.g - colour.g) > 30 || std::abs(p.b - colour.b) > 30) continue;
+      b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+    }
+  return b;
+}
+
+// camera-view borrows the camera: the daemon lets the board go, the viewer shows the camera's
+// picture with the spot the simulated camera shows (framed red, where the camera put it) inside
+// the calibration's scan window (green); when it closes, the daemon finds the board again and the
+// pen draws.
+TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
+  Start();
+  auto env = tree.Env();
+  env["DISPLAY"] = x.Display();
+  // The viewer watches the same simulated boards as the daemon.
+  env["BOARD_SIM_SOCKET"] = SimSocket() + ".watch";
+  ChildProcess viewer({CAMERA_VIEW_BIN}, env);
+  EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 15000)) << viewer.Output() << Diagnostics();
+  ASSERT_NE(std::string::npos, viewer.WaitFor("camera-view: streaming", 20000)) << viewer.Output() << Diagnostics();
+  ASSERT_NE(std::string::npos, viewer.WaitFor("camera-view: ready", 20000)) << viewer.Output();
+  const size_t mark = pointer->Mark();
+  Send("spot 200 120");
+  const size_t at = viewer.WaitFor("camera-view: spots (", 10000);
+  ASSERT_NE(std::string::npos, at) << viewer.Output();
+  int sx = 0, sy = 0;
+  ASSERT_EQ(2, sscanf(viewer.Output().c_str() + at, "%d,%d", &sx, &sy)) << viewer.Output();
+  EXPECT_NEAR(sx, 200, 2);
+  EXPECT_NEAR(sy, 120, 2);
+  usleep(400000);  // a few repaints
+  {
+    const char* dir = getenv("E2E_SHOT_DIR");
+    if (dir && *dir) OnDisplay(x.Display(), std::string(XSHOT_BIN) + " " + dir + "/camera-view.png");
+    ScreenShot shot(x.Display());
+    ASSERT_TRUE(shot.Ok());
+    const Box window = FindColour(shot, {0, 255, 0});
+    const Box spot = FindColour(shot, {255, 0, 0});
+    ASSERT_TRUE(window.Found()) << "no scan window drawn";
+    ASSERT_TRUE(spot.Found()) << "no spot framed";
+    EXPECT_LT(spot.x1 - spot.x0, 60) << "one spot, framed closely";
+    // The scan window printed by the viewer places the picture on the screen (2 screen pixels
+    // per camera pixel): the red frame's middle is where the camera put the spot.
+    int ws[4] = {0, 0, 0, 0};
+    const size_t w = viewer.Output().find("camera-view: scan window ");
+    ASSERT_NE(std::string::npos, w) << viewer.Output();
+    ASSERT_EQ(4, sscanf(viewer.Output().c_str() + w, "camera-view: scan window %d..%d %d..%d", &ws[0], &ws[1],
+                        &ws[2], &ws[3]));
+    const int originX = window.x0 + 1 - 2 * ws[0], originY = window.y0 + 1 - 2 * ws[2];
+    EXPECT_NEAR((spot.x0 + spot.x1) / 2, originX + 2 * 200, 6) << spot.x0 << ".." << spot.x1 << " origin " << originX;
+    EXPECT_NEAR((spot.y0 + spot.y1) / 2, originY + 2 * 120, 6) << spot.y0 << ".." << spot.y1 << " origin " << originY;
+    // The spot itself is lit in the picture.
+    EXPECT_GT(shot.CountNear(originX + 2 * 200 - 4, originY + 2 * 120 - 4, 8, 8, {255, 255, 255}, 90), 20);
+  }
+  // The daemon has let the camera go: the spot draws nothing meanwhile.
+  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+  Send("dark");
+
+  const std::string id = OnDisplay(x.Display(), "xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
+  ASSERT_FALSE(id.empty());
+  OnDisplay(x.Display(), "xdotool windowfocus --sync " + id + " key Escape");
+  EXPECT_EQ(0, viewer.Wait(10000)) << viewer.Output();
+  EXPECT_NE(std::string::npos, viewer.Output().find("camera given back"));
+  EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 20000)) << Diagnostics();
+  WaitStartupFrames();
+  ExpectStroke({{100, 80}, {120, 90}, {140, 100}});
 }
 
 }  // namespace

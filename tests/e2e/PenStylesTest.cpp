@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -471,6 +476,61 @@ TEST_F(PenStyles, PsdTimedContactIsReleasedAfterSilence) {
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   EXPECT_FALSE(QueryPointer(x.Display()).mask & Button1Mask);
   std::printf("[ psd lift ] released %lld ms after the last 0x62 report\n", static_cast<long long>(after));
+}
+
+// A camera viewer's connection ("CAMVIEWER") makes the daemon pause 2 s before it answers. The
+// pause and the release of the camera must not stop the main loop: ten viewers connecting one
+// after another while a PSD pen draws leave the lift timer (100 ms after the last contact) on
+// time, within 150 ms.
+TEST_F(PenStyles, CameraViewerConnectionsDoNotHoldUpThePensLift) {
+  WriteRecord(kPsd);
+  Start(kPsd);
+  std::atomic<int> answered{0};
+  std::thread viewers([&] {
+    for (int i = 0; i < 10; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const char topic[] = "CAMVIEWER";
+        std::string message(1, '\x0a');
+        const uint32_t n = sizeof topic - 1;
+        for (int b = 0; b < 4; ++b) message.push_back(static_cast<char>((n >> (8 * b)) & 0xff));
+        message += topic;
+        (void)!send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        pollfd p = {fd, POLLIN, 0};
+        char reply = 0;
+        if (poll(&p, 1, 10000) == 1 && recv(fd, &reply, 1, 0) == 1 && reply == 10) ++answered;
+      }
+      close(fd);
+    }
+  });
+  std::vector<int64_t> lifts;
+  for (int stroke = 0; answered < 10 && stroke < 200; ++stroke) {
+    const size_t mark = pointer->Mark();
+    int64_t lastSent = 0;
+    for (int i = 0; i < 5; ++i) {
+      const Raw at = {1200.0 + 60 * i, 1500.0 + 40 * i};
+      lastSent = MonotonicMs();
+      Send(penreport::ReportLine(penreport::Ps(kPsdPen1, kTimedContact, Int(at.x), Int(at.y))));
+      Wait(20);
+    }
+    const int up = pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark);
+    ASSERT_GE(up, 0) << Diagnostics(mark);
+    lifts.push_back(static_cast<int64_t>(pointer->Events()[up].time) - lastSent);
+    Wait(150);
+  }
+  viewers.join();
+  EXPECT_EQ(10, answered.load()) << server->Output();
+  ASSERT_FALSE(lifts.empty());
+  const int64_t worst = *std::max_element(lifts.begin(), lifts.end());
+  EXPECT_LE(worst, 100 + 150) << "a lift came " << worst << " ms after the last contact";
+  // The strokes went on all through the connections (about 20 s of them).
+  EXPECT_GE(lifts.size(), 20u);
+  std::printf("[ psd lift, ten viewers ] %zu strokes, worst lift %lld ms after the last contact\n",
+              lifts.size(), static_cast<long long>(worst));
 }
 
 // PSD dual split: the board is told, the second pen's strokes go to the whiteboard

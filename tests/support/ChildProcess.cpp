@@ -142,6 +142,11 @@ int ChildProcess::Wait(int timeoutMs) {
   return m_Status;
 }
 
+std::string ChildProcess::FinalOutput() {
+  if (!Running() && m_Reader.joinable()) m_Reader.join();
+  return Output();
+}
+
 int ChildProcess::Stop(int timeoutMs) {
   if (m_Pid <= 0) return -1;
   if (Running()) {

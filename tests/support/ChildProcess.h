@@ -46,6 +46,8 @@ class ChildProcess {
   int Stop(int timeoutMs = 5000);
   // Waits for the program to end by itself; -1 on time-out.
   int Wait(int timeoutMs);
+  // Once the program has ended: all it wrote (the reader has reached the end of the pipe).
+  std::string FinalOutput();
 
  private:
   void ReadLoop(int fd);

@@ -66,6 +66,8 @@ class CProcessImage {
   static int ExposureValue(int step);
 
   int FrameCounter() const { return m_nFrame; }
+  // The exposure step in use (tuned at start-up); the loop's thread only.
+  int ExposureStep() const { return m_nExposure; }
   const CCamSettings& Settings() const { return m_Settings; }
   uint8_t* Current() { return m_Current.data(); }
   uint8_t* Background() { return m_Background.data(); }

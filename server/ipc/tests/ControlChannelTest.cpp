@@ -16,7 +16,10 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/timer.h>
+
 #include "EventPump.h"
+#include "EventTap.h"
 #include "RecordingBoardApp.h"
 #include "ListeningSockets.h"
 #include "MyConnection.h"
@@ -365,3 +368,101 @@ TEST_F(ControlChannel, ToolClientEndToEnd) {
 #endif
 
 }  // namespace
+
+// The read-only "Status" topic lives beside the tools' connection: it neither replaces the tool
+// at work nor gives the board an order when it leaves.
+TEST_F(ControlChannel, StatusClientsLeaveTheToolAlone) {
+  app.working = true;
+  server->SetStatusSource([](const std::string& item) {
+    return item == "status" ? std::string("board.connected=yes\n") : std::string();
+  });
+  RawIpcClient tool, status;
+  ASSERT_TRUE(tool.Connect(port, "Orient"));
+  ASSERT_TRUE(tool.StartAdvise("9"));
+  ASSERT_TRUE(status.Connect(port, "Status"));
+  std::string reply;
+  ASSERT_TRUE(status.Request("status", reply));
+  EXPECT_EQ(reply, "board.connected=yes\n");
+  EXPECT_FALSE(status.Request("calibrate", reply));  // nothing else is answered
+  EXPECT_FALSE(status.StartAdvise("9"));             // and nothing is ordered
+  status.SendDisconnect();
+  status.Close();
+  ASSERT_TRUE(PumpUntil([&] { return server->StatusConnections() == 0; }));
+  // The tool still works and calibration mode was not ended.
+  EXPECT_TRUE(server->Connection()->IsOpen());
+  EXPECT_EQ(app.commands, (Commands{{1, 9}}));
+  server->Notify("fin");
+  RawIpcClient::Advise a;
+  ASSERT_TRUE(tool.ReadAdvise(a));
+  EXPECT_EQ(a.item, "9");
+}
+
+// The live view: nothing is queued while nobody listens; a listener gets one line per report;
+// a listener that falls behind costs dropped records, never a wait of the reporting thread.
+TEST_F(ControlChannel, EventsReachListenersAndDropWhenBehind) {
+  CEventTap& tap = CEventTap::Get();
+  TapRecord r;
+  r.rawX = 100;
+  r.rawY = 200;
+  r.screenX = 10;
+  r.screenY = 20;
+  r.down = true;
+  const uint64_t before = tap.Offered();
+  tap.Offer(r);
+  EXPECT_EQ(tap.Offered(), before);  // nobody listens: not even counted
+
+  RawIpcClient status;
+  ASSERT_TRUE(status.Connect(port, "Status"));
+  ASSERT_TRUE(status.StartAdvise("events"));
+  EXPECT_TRUE(tap.Listening());
+  std::thread([&] { tap.Offer(r); }).join();
+  RawIpcClient::Advise a;
+  ASSERT_TRUE(status.ReadAdvise(a));
+  EXPECT_EQ(a.item, "events");
+  EXPECT_NE(a.data.find("raw=100.0,200.0 screen=10,20"), std::string::npos) << a.data;
+  EXPECT_NE(a.data.find("state=down"), std::string::npos) << a.data;
+
+  // The main thread does not run while the reporting thread offers far more than the queue
+  // holds: the thread finishes at once and the surplus is reported as dropped.
+  const auto start = std::chrono::steady_clock::now();
+  std::thread([&] {
+    for (std::size_t i = 0; i < 10 * CEventTap::kCapacity; ++i) tap.Offer(r);
+  }).join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(status.ReadAdvise(a));
+  EXPECT_EQ(a.data, "dropped=" + std::to_string(9 * CEventTap::kCapacity));
+  int lines = 0;
+  while (status.ReadAdvise(a, 500)) ++lines;
+  EXPECT_EQ(lines, static_cast<int>(CEventTap::kCapacity));
+
+  ASSERT_TRUE(status.StopAdvise("events"));
+  PumpFor(20);
+  EXPECT_FALSE(tap.Listening());
+  // A listener that simply goes away stops the view too.
+  RawIpcClient gone;
+  ASSERT_TRUE(gone.Connect(port, "Status"));
+  ASSERT_TRUE(gone.StartAdvise("events"));
+  EXPECT_TRUE(tap.Listening());
+  gone.Close();
+  EXPECT_TRUE(PumpUntil([&] { return !tap.Listening(); }));
+}
+
+// A "CAMVIEWER" client still gets its answer only after the pause, but the main loop goes on
+// meanwhile: timers fire, other clients are served.
+TEST_F(ControlChannel, CamViewerPauseDoesNotStopTheMainLoop) {
+  app.working = true;
+  server->SetCamViewerPauseMs(600);
+  int ticks = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+  timer.Start(10);
+  const auto start = std::chrono::steady_clock::now();
+  RawIpcClient viewer;
+  ASSERT_TRUE(viewer.Connect(port, "CAMVIEWER"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  timer.Stop();
+  EXPECT_GE(waited, std::chrono::milliseconds(600));
+  EXPECT_EQ(releases, 1);
+  // About 60 ticks in 600 ms; a main thread asleep in the pause would see one or two.
+  EXPECT_GE(ticks, 20);
+}

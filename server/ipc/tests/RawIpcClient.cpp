@@ -115,3 +115,20 @@ bool RawIpcClient::ReadAdvise(Advise& out, int limitMs) {
   m_In.erase(m_In.begin(), m_In.begin() + total);
   return true;
 }
+
+bool RawIpcClient::Request(const std::string& item, std::string& reply, int limitMs) {
+  std::vector<std::uint8_t> m = Message(2, item);
+  m.push_back(20);
+  SendRaw(m);
+  if (!Need(1, limitMs) || m_In[0] != 8) {
+    if (!m_In.empty() && m_In[0] == 9) m_In.erase(m_In.begin());
+    return false;
+  }
+  if (!Need(5, limitMs)) return false;
+  const std::size_t n = std::uint32_t(m_In[1]) | std::uint32_t(m_In[2]) << 8 |
+                        std::uint32_t(m_In[3]) << 16 | std::uint32_t(m_In[4]) << 24;
+  if (!Need(5 + n, limitMs)) return false;
+  reply.assign(m_In.begin() + 5, m_In.begin() + 5 + n);
+  m_In.erase(m_In.begin(), m_In.begin() + 5 + n);
+  return true;
+}

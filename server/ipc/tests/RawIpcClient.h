@@ -21,6 +21,8 @@ class RawIpcClient {
   // StartAdvise / StopAdvise: the server's answer (true when accepted).
   bool StartAdvise(const std::string& item) { return Ask(4, item, 4); }
   bool StopAdvise(const std::string& item) { return Ask(7, item, 7); }
+  // A request with format byte 20: the reply's data, or false when the server refuses.
+  bool Request(const std::string& item, std::string& reply, int limitMs = 5000);
   void SendDisconnect();
   void SendRaw(const std::vector<std::uint8_t>& bytes);
   void Close();

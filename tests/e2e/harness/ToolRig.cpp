@@ -38,6 +38,7 @@ bool ToolRig::StartServer() {
   auto env = m_Tree.Env();
   env["DISPLAY"] = Display();
   env["BOARD_SIM_SOCKET"] = m_Socket;
+  for (const auto& v : m_ServerEnv) env[v.first] = v.second;
   const int connections = m_pSim->Count("connected") - m_pSim->Count("disconnected");
   m_pServer = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SERVER_BIN}, env);
   if (m_pServer->WaitFor("port " + std::to_string(m_Port), kStartMs) == std::string::npos) {

@@ -28,6 +28,8 @@ class ToolRig {
 
   // board-sim, then board-server connected to it; false when either does not come up.
   bool StartServer();
+  // An extra variable for the next StartServer (a test catalogue: BOARD_DRIVER_BOARDS).
+  void SetServerEnv(const std::string& name, const std::string& value) { m_ServerEnv[name] = value; }
   // Ends board-server (board-sim stays and waits for a new one).
   void StopServer();
   ChildProcess& Server() { return *m_pServer; }
@@ -68,6 +70,7 @@ class ToolRig {
   bool m_bDisplayAnswers = false;
   std::unique_ptr<ChildProcess> m_pSim;
   std::unique_ptr<ChildProcess> m_pServer;
+  std::map<std::string, std::string> m_ServerEnv;
 };
 
 // Polls `condition` every 50 ms for up to `timeoutMs`.
