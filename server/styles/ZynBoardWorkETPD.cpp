@@ -1,8 +1,6 @@
 #include "ZynBoardWorkETPD.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConfigXML.h"
@@ -197,7 +195,7 @@ void CZynBoardWorkETPD::LoopStep() {
 }
 
 void CZynBoardWorkETPD::AwaitAnswer() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  Clock().PauseMs(kAnswerWindowMs);
 }
 
 void CZynBoardWorkETPD::FinishKey() {

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConversionATF.h"
@@ -17,7 +16,7 @@
 namespace {
 
 constexpr int kAnswerWindowMs = 20;  // for "InBoardFrm" after "bard"
-constexpr auto kReadPause = std::chrono::microseconds(100);
+constexpr int kReadPauseMicros = 100;
 constexpr int kSplitDeadZone = 9;    // pixels either side of the split where one touch does nothing
 const ScreenPoint kNoPosition{INT_MIN, INT_MIN};
 
@@ -30,7 +29,7 @@ CZynBoardWorkLT::CZynBoardWorkLT(WorkEnvironment env)
   m_StyleName = "ZynBoardWorkLT";
   m_nBufLen = LtReport::kLength;
   m_KeyMap.clear();
-  m_LastReport = std::chrono::steady_clock::now();
+  m_LastReportMs = Clock().NowMs();
 }
 
 CZynBoardWorkLT::~CZynBoardWorkLT() {
@@ -81,18 +80,18 @@ void CZynBoardWorkLT::LoopStep() {
   if (ReadStaged(m_nBufLen) != m_nBufLen) {
     // The image processing has no new result yet.
     ReleaseOnSilence();
-    std::this_thread::sleep_for(kReadPause);
+    Clock().Pause(kReadPauseMicros);
     return;
   }
   bool pause = true;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TakeStaged();
-    m_LastReport = std::chrono::steady_clock::now();
+    m_LastReportMs = Clock().NowMs();
     pause = HandleReport();
   }
   FinishPendingKey();
-  if (pause) std::this_thread::sleep_for(kReadPause);
+  if (pause) Clock().Pause(kReadPauseMicros);
 }
 
 bool CZynBoardWorkLT::HandleReport() {
@@ -125,10 +124,11 @@ bool CZynBoardWorkLT::HandleReport() {
 }
 
 void CZynBoardWorkLT::ReleaseOnSilence() {
-  if (!m_bTDown && !m_bSDown) return;
-  if (std::chrono::steady_clock::now() - m_LastReport < std::chrono::milliseconds(kSilenceReleaseMs))
-    return;
+  // The pointer flags change on the main thread too (the work timer, leaving the two-user
+  // modes): they are read under the lock that guards those writes.
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!m_bTDown && !m_bSDown) return;
+  if (Clock().NowMs() - m_LastReportMs < kSilenceReleaseMs) return;
   zlog::Message("%s: no camera reports for %d ms; pointers released", m_StyleName.c_str(),
                 kSilenceReleaseMs);
   ReleaseAll();
@@ -444,7 +444,7 @@ void CZynBoardWorkLT::OnType5() {
 
 void CZynBoardWorkLT::FinishPendingKey() {
   if (m_nKeyPending == kKeyNone) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  Clock().PauseMs(kAnswerWindowMs);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const int key = m_nKeyPending.exchange(kKeyNone);
   if (key == kKeyFront && !g_bInBoardFrame)

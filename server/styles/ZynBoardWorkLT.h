@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -109,7 +108,7 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   bool m_bTDown = false;
   bool m_bSDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
-  std::chrono::steady_clock::time_point m_LastReport;
+  int64_t m_LastReportMs = 0;  // Clock() time of the last report
   // Missing "Is_Default" means the default actions for this style.
   CPenKeyCodes m_PenKeys{1};
 };

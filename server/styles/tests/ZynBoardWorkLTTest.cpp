@@ -325,8 +325,7 @@ TEST_F(LtTest, SoftKeysFireOnceAndBelongToAUserByTheirPlaceInSplitMode) {
 
 // Runs the finishing steps of a calibration run (a pause, then the pen must be off the board).
 void FinishRun(Exposed<LT>& lt) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-  while (lt.OrientMode() != 0 && std::chrono::steady_clock::now() < deadline) lt.ReadOnce();
+  for (int i = 0; i < 100000 && lt.OrientMode() != 0; ++i) lt.ReadOnce();
 }
 
 TEST_F(LtTest, CalibrationLearnsBoardPointsAndHandsTheNewScanWindowOver) {
@@ -448,11 +447,12 @@ TEST_F(LtTest, CameraSilenceReleasesAPressedPointer) {
   auto lt = MakeLt();
   Feed(*lt, Report({500, 500}, 1));
   ASSERT_EQ(1, CountOf("down1"));
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = clock->NowMicros();
   lt->ReadOnce();
   EXPECT_EQ(0, CountOf("up1"));  // a gap between frames is no silence
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(LT::kSilenceReleaseMs + 200))
-    lt->ReadOnce();
+  while (clock->NowMicros() - start < (LT::kSilenceReleaseMs - 10) * 1000) lt->ReadOnce();
+  EXPECT_EQ(0, CountOf("up1"));
+  while (clock->NowMicros() - start < (LT::kSilenceReleaseMs + 10) * 1000) lt->ReadOnce();
   EXPECT_EQ(1, CountOf("up1"));
 }
 
