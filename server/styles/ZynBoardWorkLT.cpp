@@ -120,6 +120,11 @@ bool CZynBoardWorkLT::HandleReport() {
     OnDataAlt2();
   else
     OnData();
+  // A pointer the handler released belongs to a user whose touch a key took: that key stays
+  // latched while it is held, or it would fire again on the next report.
+  if (m_nKeyLatches & 1) m_bPen1Latch = 1;
+  if (m_nKeyLatches & 2) m_bPen2Latch = 1;
+  m_nKeyLatches = 0;
   return true;
 }
 
@@ -143,23 +148,38 @@ bool CZynBoardWorkLT::IsTouchReport() const {
 // ---- soft keys ----
 
 bool CZynBoardWorkLT::SoftKeys() {
-  const LtReport& r = m_Report;
-  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2}, statuses[2] = {r.status1, r.status2};
+  LtReport& r = m_Report;
+  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2};
+  int32_t* statuses[2] = {&r.status1, &r.status2};
+  const bool twoUsers = m_bDual || m_bDualSplit;
+  bool taken = false;
+  m_nKeyLatches = 0;
   for (int i = 0; i < 2; ++i) {
-    if (statuses[i] != LtReport::kTouching && statuses[i] != LtReport::kEnded) continue;
+    const int32_t status = *statuses[i];
+    if (status != LtReport::kTouching && status != LtReport::kEnded) continue;
     // A point the conversion gives no position (outside the board, a degenerate cell) lies on
     // no key; otherwise the position counts on or off the screen, as the keys lie at its edges.
     ScreenPoint p = kNoPosition;
     m_pConv->ConvertChecked(xs[i], ys[i], p);
     if (p.x == kNoPosition.x && p.y == kNoPosition.y) continue;
-    if (SoftKeyOf(p.x, p.y, statuses[i])) return true;
+    const int pen = SoftKeyOf(p.x, p.y, status);
+    if (pen == 0) continue;
+    // A lift on a key goes on to the pointers as well: a touch that slid onto the key and was
+    // lifted there must not leave its pointer pressed.
+    if (status == LtReport::kEnded) continue;
+    // One user: the key takes the report.
+    if (!twoUsers) return true;
+    // Two users: the key takes its own touch only; the other user's goes on to the pointers.
+    *statuses[i] = LtReport::kNone;
+    m_nKeyLatches |= pen;
+    taken = true;
   }
-  return false;
+  return taken && r.status1 == LtReport::kNone && r.status2 == LtReport::kNone;
 }
 
-bool CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
+int CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
   const int index = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
-  if (index < 0) return false;
+  if (index < 0) return 0;
   zlog::Out("index--%d  status--%d is_press_t--%d\n", index, status, m_bPen1Latch);
   const bool second = m_bDualSplit && index >= kFirstSecondUserKey;
   int& latch = second ? m_bPen2Latch : m_bPen1Latch;
@@ -169,7 +189,7 @@ bool CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
   } else if (status == LtReport::kEnded) {
     latch = 0;
   }
-  return true;
+  return second ? 2 : 1;
 }
 
 // ---- single mode and the two pointers ----

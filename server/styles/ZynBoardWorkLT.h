@@ -82,8 +82,11 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
 
   // The report in m_pBuf by mode; true when the loop pauses before the next read.
   bool HandleReport();
+  // The soft-key test of the report in m_Report; true when the report ends there. In the
+  // two-user modes a touch on a key is taken out of m_Report and the other point goes on.
   bool SoftKeys();
-  bool SoftKeyOf(int x, int y, int status);
+  // The pen (1 or 2) whose latch the soft key at (x, y) uses; 0 when no key lies there.
+  int SoftKeyOf(int x, int y, int status);
   // The whiteboard application's answer window after "bard", waited out without the lock.
   void FinishPendingKey();
   void ReleaseOnSilence();
@@ -108,6 +111,8 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   bool m_bTDown = false;
   bool m_bSDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
+  // The pens (bit 1 pen 1, bit 2 pen 2) whose keys took a touch in this report (two-user modes).
+  int m_nKeyLatches = 0;
   int64_t m_LastReportMs = 0;  // Clock() time of the last report
   // Missing "Is_Default" means the default actions for this style.
   CPenKeyCodes m_PenKeys{1};

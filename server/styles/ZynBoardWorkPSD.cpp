@@ -276,6 +276,14 @@ void CZynBoardWorkPSD::ReleaseAll() {
 
 void CZynBoardWorkPSD::SetDualSplit(bool on) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!on) {
+    // The second user's pointer must not stay down once the mode is gone, nor its time-out state
+    // stay behind: a pending one would keep the lift timer for pen 1's next stroke and cut it.
+    if (m_bPen2Down) m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen2Down = false;
+    m_bTimed[1] = false;
+    m_bPen2Latch = 0;
+  }
   m_bDualSplit = on;
 }
 
@@ -294,9 +302,10 @@ bool CZynBoardWorkPSD::Command(int number, int value) {
       WriteData(kDualSplitOn, sizeof kDualSplitOn);
       return true;
     case 10:
+      // The second pen is released (over the connection) before the connection closes.
+      SetDualSplit(false);
       if (app) app->DisconnectDual();
       WriteData(kDualSplitOff, sizeof kDualSplitOff);
-      SetDualSplit(false);
       return true;
     case 11:
       zlog::Out("mid = %d\n", value);

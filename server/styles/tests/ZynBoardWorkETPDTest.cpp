@@ -309,6 +309,25 @@ TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
   EXPECT_EQ(1, CountOf("down1"));
 }
 
+// Leaving a two-user mode with the second pen down releases its pointer in the application
+// before the connection closes; its later lift does not touch the system pointer's pen.
+TEST_F(EtpdTest, LeavingATwoUserModeReleasesTheSecondPen) {
+  for (int mode : {8, 9}) {
+    SCOPED_TRACE(mode == 8 ? "dual" : "split");
+    app.Clear();
+    auto work = Make();
+    ASSERT_TRUE(work->Command(mode, 5000));
+    Feed(*work, FakeDevice::EtpdAt(0xAA, 0x81, 8192, 8192));
+    ASSERT_TRUE(work->Command(10, 0));
+    std::vector<std::string> ends;
+    for (const std::string& c : app.Calls())
+      if (c.rfind("dual 2", 0) == 0 || c == "dual close") ends.push_back(c);
+    ASSERT_EQ(2u, ends.size()) << "the second user's pointer stayed down";
+    EXPECT_EQ(0u, ends[0].rfind("dual 2", 0));
+    EXPECT_EQ("dual close", ends[1]);
+  }
+}
+
 // Holds the answer window after "bard" open until the test lets it go.
 class HeldAnswerETPD : public CZynBoardWorkETPD {
  public:

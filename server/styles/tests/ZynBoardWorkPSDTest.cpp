@@ -335,4 +335,32 @@ TEST_F(PsdTest, WhiteboardStartPausesTheLoopNotTheMainThread) {
   }
 }
 
+// Leaving dual split with the second pen held (a 0x62 contact, which no lift report ends): its
+// pointer is released in the application before the connection closes, and no stale time-out
+// state lifts the first pen in the middle of its next stroke.
+TEST_F(PsdTest, LeavingDualSplitReleasesTheHeldSecondPen) {
+  auto psd = Make<CZynBoardWorkPSD>(false);
+  ASSERT_TRUE(psd->Command(9, 5000));
+  Feed(*psd, PsdAt(kPen2, 0x62, 3500, 3500));
+  ASSERT_EQ(1u, AppCalls("dual 0").size());
+  ASSERT_TRUE(psd->Command(10, 0));
+  std::vector<std::string> ends;
+  for (const std::string& c : app.Calls())
+    if (StartsWith(c, "dual 2") || c == "dual close") ends.push_back(c);
+  ASSERT_EQ(2u, ends.size()) << "the second user's pointer stayed down";
+  EXPECT_TRUE(StartsWith(ends[0], "dual 2"));
+  EXPECT_EQ("dual close", ends[1]);
+  // A stroke of the first pen (0x51 contacts): the lift timer the second pen started is stopped,
+  // and were it to expire, it would not cut the stroke.
+  Feed(*psd, PsdAt(kPen1, 0x51, 2000, 2000));
+  Feed(*psd, PsdAt(kPen1, 0x51, 2010, 2000));
+  EXPECT_FALSE(app.workTimer) << "the second pen's time-out is still pending";
+  clock->Advance(110000);
+  if (app.workTimer) psd->OnWorkTimer();
+  EXPECT_EQ(1, CountOf("down1"));
+  EXPECT_EQ(0, CountOf("up1")) << "the first pen was lifted in the middle of its stroke";
+  Feed(*psd, PsdAt(kPen1, 0x61, 2010, 2000));
+  EXPECT_EQ(1, CountOf("up1"));
+}
+
 }  // namespace
