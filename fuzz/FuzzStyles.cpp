@@ -170,6 +170,7 @@ struct Board {
   std::mutex pointerLock;
   std::unique_ptr<CZynBoardWorkBase> work;
   bool modeLeft = true;  // an event may have ended the board's mode
+  bool runStarted = false;  // the calibration start was taken (a count off the grids is not)
 
   bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
     config = fuzzsupport::PrivateDir() + "/config-" + style.name + (softKeys ? "-soft" : "") +
@@ -205,13 +206,15 @@ struct Board {
   // Into `mode` with the commands the whiteboard application and the tools send, unless the
   // board is in it still (calibration start and the modes' ends read the configuration).
   void EnterMode(Mode mode, int arg) {
-    const bool calibrating = mode == kCalibration || mode == kKeyLearning;
-    if (!modeLeft && !(calibrating && work->OrientMode() == 0)) return;
+    // A finished run starts again; a refused one is not asked again.
+    const bool runOver = runStarted && work->OrientMode() == 0;
+    if (!modeLeft && !runOver) return;
     work->Command(10, 0);
     work->Command(0, 0);
+    runStarted = false;
     switch (mode) {
-      case kCalibration: work->Command(1, arg % 40); break;
-      case kKeyLearning: work->Command(2, arg % 40); break;
+      case kCalibration: runStarted = work->Command(1, arg % 40); break;
+      case kKeyLearning: runStarted = work->Command(2, arg % 40); break;
       case kDual: work->Command(8, 1024 + arg); break;
       case kSplit:
         work->Command(9, 1024 + arg);
