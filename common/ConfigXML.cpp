@@ -171,7 +171,11 @@ bool CConfigXML::Open(const char* path) {
 
 bool CConfigXML::Save() {
   std::lock_guard<std::mutex> lock(g_ConfigMutex);
-  if (!m_bLoaded || !m_pDoc) return false;
+  m_nSaveError = 0;
+  if (!m_bLoaded || !m_pDoc) {
+    m_nSaveError = ENOENT;
+    return false;
+  }
 
   struct stat st;
   mode_t mode = 0644;
@@ -181,6 +185,7 @@ bool CConfigXML::Save() {
     // A file nobody may write is left alone even for root, who would otherwise replace it.
     if ((mode & 0222) == 0 || access(m_Path.c_str(), W_OK) != 0) {
       zlog::Error("cannot save the configuration file \"%s\": it is read-only", m_Path.c_str());
+      m_nSaveError = EACCES;
       return false;
     }
   }
@@ -200,6 +205,7 @@ bool CConfigXML::Save() {
     if (check.Parse(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)) != tinyxml2::XML_SUCCESS) {
       zlog::Error("cannot save the configuration file \"%s\": its text would not load again",
                   m_Path.c_str());
+      m_nSaveError = EINVAL;
       return false;
     }
   }
@@ -207,7 +213,8 @@ bool CConfigXML::Save() {
   std::string tmp = m_Path + ".XXXXXX";
   int fd = mkstemp(&tmp[0]);
   if (fd < 0) {
-    zlog::Error("cannot save the configuration file \"%s\": %s", m_Path.c_str(), strerror(errno));
+    m_nSaveError = errno;
+    zlog::Error("cannot save the configuration file \"%s\": %s", m_Path.c_str(), strerror(m_nSaveError));
     return false;
   }
   // printer.CStrSize() counts the terminating zero.
@@ -223,6 +230,7 @@ bool CConfigXML::Save() {
     saved = errno;
   }
   if (!ok) {
+    m_nSaveError = saved != 0 ? saved : EIO;
     unlink(tmp.c_str());
     zlog::Error("cannot save the configuration file \"%s\": %s", m_Path.c_str(), strerror(saved));
   }

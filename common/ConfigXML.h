@@ -33,6 +33,8 @@ class CConfigXML {
   // bits). False, with a log
   // line, when nothing is loaded or the file could not be written; the old file is then intact.
   bool Save();
+  // The error number (errno) of the last failed Save; 0 after a successful one.
+  int SaveError() const { return m_nSaveError; }
   void Close();
   bool IsLoaded() const { return m_bLoaded; }
 
@@ -56,6 +58,7 @@ class CConfigXML {
   std::unique_ptr<tinyxml2::XMLDocument> m_pDoc;
   std::string m_Path;
   bool m_bLoaded = false;
+  int m_nSaveError = 0;
 };
 
 // Locale-independent text forms of the pair and integer encodings.

@@ -40,6 +40,16 @@ count() {
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+# Wall time of each stage, printed before the summary so that CI time can be watched as it grows.
+stage_times=()
+stage_start=0
+stage_done() {
+  local took=$((SECONDS - stage_start))
+  stage_times+=("$(printf '%-22s %3d min %02d s' "$1" $((took / 60)) $((took % 60)))")
+  stage_start=$SECONDS
+}
+stage_done "packages"
+
 if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
   for kind in address thread; do
     # A BUILD_DIR of the caller names the normal build, not these.
@@ -53,12 +63,14 @@ if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
     env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" -LE packaging -E "$skip" 2>&1 |
       tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"
+    stage_done "$kind sanitizer suite"
   done
 fi
 
 if [ "${BOARD_TEST_FUZZ:-1}" != 0 ]; then
   "$top/scripts/fuzz.sh" all "${BOARD_FUZZ_SECONDS:-20}" 2>&1 | tee "$logs/fuzz.log"
   count "fuzzing" "${PIPESTATUS[0]}" "$logs/fuzz.log"
+  stage_done "fuzzing"
 fi
 
 echo "== normal build"
@@ -72,6 +84,10 @@ else
 fi
 : >>"$logs/normal.log"
 count "normal" "$normal_rc" "$logs/normal.log"
+stage_done "normal suite"
+
+echo "== stage times"
+printf '  %s\n' "${stage_times[@]}"
 
 if [ ${#bad_suites[@]} -gt 0 ]; then
   echo "failed suites: ${bad_suites[*]}"

@@ -1,5 +1,7 @@
 #include "ControlMessages.h"
 
+#include <cstring>
+
 #include "MyClient.h"
 #include "ToolSupport.h"
 
@@ -33,6 +35,13 @@ wxString ConnectFailureText(const MyClient* client, const wxString& noServerText
 
 wxString SaveFailedText() {
   return TR("设置没有保存: 无法写入 Config/config.xml.\n文件可能是只读的, 或者磁盘已满.\n请检查后再试一次.");
+}
+
+wxString PointsNotSavedText(const wxString& what, int error) {
+  const wxString why = error > 0 ? wxString::FromUTF8(strerror(error)) : TR("未知错误");
+  return wxString::Format(TR("%s没有保存: %s.\n无法写入 Config/config.xml, 文件可能是只读的, 或者磁盘已满.\n"
+                             "原来的设置仍然有效. 请检查后再试一次."),
+                          what, why);
 }
 
 }  // namespace toolsupport

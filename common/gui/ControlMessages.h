@@ -17,4 +17,8 @@ wxString NoAnswerText(const MyClient* client);
 // The text for settings that could not be written to the configuration file.
 wxString SaveFailedText();
 
+// The text for points that board-server collected but could not store (the failure advise's
+// error number, 0 when unknown): what was not saved and why.
+wxString PointsNotSavedText(const wxString& what, int error);
+
 }  // namespace toolsupport

@@ -4,6 +4,7 @@
 
 #include "ConfigXML.h"
 #include "InstallPaths.h"
+#include "OrientAdvise.h"
 
 bool ConnectToServer(const wxString& topic, std::unique_ptr<MyClient>& holder,
                      ClientHandlers handlers) {
@@ -25,8 +26,8 @@ bool ConnectToServer(const wxString& topic, std::unique_ptr<MyClient>& holder,
   return true;
 }
 
-bool RequestCount(MyClient* client, bool start, int n) {
+bool RequestCount(MyClient* client, bool start, int n, unsigned announce) {
   if (!client) return false;
-  const wxString item = wxString::Format("%i", n);
+  const wxString item = start ? wxString::FromUTF8(AnnouncingItem(n, announce)) : wxString::Format("%i", n);
   return start ? client->StartAdvise(item) : client->StopAdvise(item);
 }

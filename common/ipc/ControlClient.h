@@ -15,5 +15,6 @@ inline const char* ControlHost() { return "127.0.0.1"; }
 bool ConnectToServer(const wxString& topic, std::unique_ptr<MyClient>& holder,
                      ClientHandlers handlers = ClientHandlers());
 
-// Start-advise (start) or stop-advise with n formatted as "%i".
-bool RequestCount(MyClient* client, bool start, int n);
+// Start-advise (start) or stop-advise with n formatted as "%i"; a start also names the advises
+// the tool understands (OrientAdvise.h), which a daemon that does not know them ignores.
+bool RequestCount(MyClient* client, bool start, int n, unsigned announce = 0);

@@ -1,6 +1,7 @@
 // Board style codes 0..20, the one table of what each code means: the name the local link sends,
 // the work-thread class the factory makes, the configuration section of that class, the raw range
-// an uncalibrated board is mapped from, and the kind of conversion its calibration uses.
+// its reports can carry (and whether the protocol fixes it), and the kind of conversion its
+// calibration uses.
 #pragma once
 
 #include <string>
@@ -26,7 +27,13 @@ struct StyleRow {
   const char* linkName;      // "StyleET" ... "StyleETPD"
   const char* workClass;     // the class CreateWork makes; nullptr: the code has no work thread
   const char* section;       // the class's m_StyleName and configuration section
-  RawRange raw;              // what the class's decoding yields for this code
+  // What the class's decoding can yield for this code: the range the protocol fixes, or else
+  // the whole range its report fields can encode. Never a guess at what a board uses.
+  RawRange raw;
+  // True when the protocol fixes the range (a digitiser's bit width, the camera's frame), so a
+  // point outside it cannot come from this board. False for the encodable range of a field whose
+  // real span is the board's own (a frame's size, a digitiser's resolution).
+  bool rangeFixed;
   ConversionKind conversion;
 };
 

@@ -112,6 +112,12 @@ int ListBoards(FILE* out, FILE* err) {
     std::string name = entry.name;
     if (entry.record.m_nKind == kConnCamera)
       name += (name.empty() ? "" : " ") + std::string("[camera \"") + entry.record.m_strCameraProduct + "\"]";
+    if (entry.record.m_bHasRange) {
+      char range[96];
+      snprintf(range, sizeof range, "[range %g %g %g %g]", entry.record.m_Range[0], entry.record.m_Range[1],
+               entry.record.m_Range[2], entry.record.m_Range[3]);
+      name += (name.empty() ? "" : " ") + std::string(range);
+    }
     fprintf(out, "%-9s  %-12s  %-5d  %-11s  %-10s  %s\n", entry.Ids().c_str(),
             KindLabel(entry).c_str(), entry.record.m_nStyle, StyleLabel(entry.record.m_nStyle).c_str(),
             entry.source.c_str(), name.c_str());

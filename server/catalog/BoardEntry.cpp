@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,8 @@ const struct {
 } kKinds[] = {{"hid", kConnHid}, {"serial", kConnCp210x}, {"camera", kConnCamera}};
 
 // The attributes a <board> may carry; anything else is a typo that would otherwise go unnoticed.
-const char* const kAttributes[] = {"vendor", "product", "kind",     "baud",
-                                   "style",  "camera",  "disabled", "name"};
+const char* const kAttributes[] = {"vendor", "product", "kind", "baud",  "style",
+                                   "camera", "disabled", "name", "range"};
 
 bool KnownAttribute(const char* name) {
   for (const char* known : kAttributes)
@@ -112,6 +113,27 @@ bool ParseKindDetails(const tinyxml2::XMLElement& e, BoardEntry* entry, std::str
   return true;
 }
 
+// range="XMIN YMIN XMAX YMAX": four numbers, each maximum above its minimum.
+bool ParseRange(const tinyxml2::XMLElement& e, BoardEntry* entry, std::string* error) {
+  const char* text = e.Attribute("range");
+  if (!text) return true;
+  double v[4];
+  const char* p = text;
+  for (double& value : v) {
+    char* end = nullptr;
+    value = strtod(p, &end);
+    if (end == p || !std::isfinite(value)) return Fail(error, "range " + Quote(text) + " is not four numbers");
+    p = end;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p) return Fail(error, "range " + Quote(text) + " is not four numbers");
+  if (v[2] <= v[0] || v[3] <= v[1])
+    return Fail(error, "range " + Quote(text) + " needs XMIN YMIN XMAX YMAX with each maximum above its minimum");
+  entry->record.m_bHasRange = true;
+  for (int i = 0; i < 4; ++i) entry->record.m_Range[i] = v[i];
+  return true;
+}
+
 }  // namespace
 
 std::string BoardEntry::Ids() const {
@@ -141,5 +163,5 @@ bool ParseBoardEntry(const tinyxml2::XMLElement& e, BoardEntry* entry, std::stri
   // A board switched off needs nothing but its ids.
   if (entry->disabled) return true;
   return ParseKind(e, entry, error) && ParseStyle(e, entry, error) &&
-         ParseKindDetails(e, entry, error);
+         ParseKindDetails(e, entry, error) && ParseRange(e, entry, error);
 }

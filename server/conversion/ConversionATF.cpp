@@ -101,7 +101,9 @@ void CConversionATF::UseDefaultPointsIfUncalibrated() {
   if (!rawrange::DefaultBoardPoints(m_RawRange, 9, m_BoardPoints)) return;
   for (int i = 9; i < kMaxPoints; ++i) m_BoardPoints[i] = RealPair();
   m_DotNum = 9;
+  m_bDefaultPoints = true;
   ReadPosition();
+  m_bDefaultPoints = false;
   // The default record is the board's range under the targets: usable, though not measured.
   m_bCalibrated = true;
 }

@@ -1,6 +1,9 @@
 #include "ConversionBase.h"
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "Log.h"
 #include "MonitorArea.h"
@@ -11,7 +14,15 @@ CConversionBase::CConversionBase(const std::string& styleName, const std::string
     : m_StyleName(styleName),
       m_KeyName(keyName),
       m_ConfigPath(configPath),
-      m_RawRange(rawrange::ForStyle(styleName)) {}
+      m_RawRange(rawrange::ForStyle(styleName)),
+      m_ProtocolRange(m_RawRange),
+      m_bRangeFixed(rawrange::FixedForStyle(styleName)) {}
+
+void CConversionBase::SetBoard(int styleCode, const RawRange& protocolRange, bool rangeFixed) {
+  m_StyleCode = styleCode;
+  m_ProtocolRange = protocolRange;
+  m_bRangeFixed = rangeFixed;
+}
 
 CConversionBase::~CConversionBase() = default;
 
@@ -60,8 +71,12 @@ void CConversionBase::LoadPoints() {
   int count = m_DotNum;
   if (!config.GetInt(section, key, "dotNum", count, 0)) {
     m_DotNum = 0;  // no calibration record: the points are left as they were
+    m_RecordStyle = -1;
     return;
   }
+  // Older records name no style: -1 (a missing or unreadable attribute leaves it).
+  m_RecordStyle = -1;
+  config.GetInt(section, key, kStyleAttribute, m_RecordStyle, -1);
   if (count < 0 || count > kMaxPoints) {
     zlog::Error("%s: calibration with dotNum %d refused, keeping %d points", section, count,
                 m_DotNum);
@@ -90,30 +105,57 @@ void CConversionBase::ReadPosition() {
     zlog::Message("%s: %d calibration points form no grid; using the board's raw range",
                   m_StyleName.c_str(), m_DotNum);
   }
-  // Boards of different ranges share a section (ET's 12 bits beside ETPD's 14): a record with
-  // points this board cannot report was made on another board.
-  if (m_bCalibrated && !PointsWithinRawRange()) {
-    zlog::Message("%s: the calibration points lie outside this board's range %g..%g x %g..%g; "
-                  "they belong to another board, using the board's raw range",
-                  m_StyleName.c_str(), m_RawRange.xMin, m_RawRange.xMax, m_RawRange.yMin,
-                  m_RawRange.yMax);
-    m_bCalibrated = false;
-  }
+  if (m_bCalibrated && !RecordBelongsHere()) m_bCalibrated = false;
   m_Fit = m_bCalibrated ? cellgeom::FitAffine(m_BoardPoints, m_ScreenPoints, m_DotNum)
                         : cellgeom::Affine();
 }
 
-bool CConversionBase::PointsWithinRawRange() const {
-  const double spanX = m_RawRange.xMax - m_RawRange.xMin;
-  const double spanY = m_RawRange.yMax - m_RawRange.yMin;
+bool CConversionBase::RecordBelongsHere() {
+  // Boards of different styles share a section (ET's 12 bits beside ETPD's 14): a record is
+  // thrown away only when it provably belongs to another board, never on a guessed range.
+  if (m_bDefaultPoints) return true;
+  char decision[200];
+  bool used = true;
+  if (m_RecordStyle >= 0 && m_StyleCode >= 0 && m_RecordStyle != m_StyleCode) {
+    used = false;
+    snprintf(decision, sizeof decision, "calibration made by style %d, this board is style %d: not used",
+             m_RecordStyle, m_StyleCode);
+  } else if (m_RecordStyle < 0 && m_bRangeFixed && !PointsWithinFixedRange()) {
+    used = false;
+    snprintf(decision, sizeof decision,
+             "calibration names no style and lies outside this board's range %g..%g x %g..%g: not used",
+             m_ProtocolRange.xMin, m_ProtocolRange.xMax, m_ProtocolRange.yMin, m_ProtocolRange.yMax);
+  } else if (m_RecordStyle < 0) {
+    snprintf(decision, sizeof decision, "calibration names no style; used");
+  } else {
+    snprintf(decision, sizeof decision, "calibration made by style %d; used", m_RecordStyle);
+  }
+  // Once per decision and section, not at every reload of the same record.
+  static std::mutex logged;
+  static std::map<std::string, std::string> last;
+  std::lock_guard<std::mutex> lock(logged);
+  std::string& before = last[m_StyleName];
+  if (before != decision) {
+    before = decision;
+    if (used)
+      zlog::Message("%s: %s", m_StyleName.c_str(), decision);
+    else
+      zlog::Message("%s: %s, using the board's raw range", m_StyleName.c_str(), decision);
+  }
+  return used;
+}
+
+bool CConversionBase::PointsWithinFixedRange() const {
+  const double spanX = m_ProtocolRange.xMax - m_ProtocolRange.xMin;
+  const double spanY = m_ProtocolRange.yMax - m_ProtocolRange.yMin;
   if (spanX <= 0 || spanY <= 0) return true;  // a style whose range is not known
   // A calibration averages reports, so its points lie inside; the margin only spares rounding.
   const double mx = spanX * kRangeMargin;
   const double my = spanY * kRangeMargin;
   for (int i = 0; i < m_DotNum && i < kMaxPoints; ++i) {
     const RealPair& p = m_BoardPoints[i];
-    if (!(p.x >= m_RawRange.xMin - mx && p.x <= m_RawRange.xMax + mx &&
-          p.y >= m_RawRange.yMin - my && p.y <= m_RawRange.yMax + my))
+    if (!(p.x >= m_ProtocolRange.xMin - mx && p.x <= m_ProtocolRange.xMax + mx &&
+          p.y >= m_ProtocolRange.yMin - my && p.y <= m_ProtocolRange.yMax + my))
       return false;
   }
   return true;

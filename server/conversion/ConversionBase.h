@@ -44,8 +44,16 @@ class CConversionBase {
   // Where the configuration lives ("Config/config.xml" below the working directory by default).
   void SetConfigPath(const std::string& path) { m_ConfigPath = path; }
   // The board's raw range, used while there is no usable calibration. Set from the style name at
-  // construction; a style sharing its name with boards of another range may correct it.
+  // construction; a style sharing its name with boards of another range, or a catalogue entry
+  // that gives the board's own range, may correct it.
   void SetRawRange(const RawRange& range) { m_RawRange = range; }
+  // The board this conversion serves: its style code and the range its protocol fixes (when
+  // rangeFixed). A calibration record made by another style code is not used; a record that
+  // names no style is used unless its points lie outside a fixed range. Without this the style
+  // code is unknown (no record is refused for its code) and the range is the section's own.
+  void SetBoard(int styleCode, const RawRange& protocolRange, bool rangeFixed);
+  // The attribute of the calibration record that names the style code that made it.
+  static constexpr const char* kStyleAttribute = "style";
   // For tests and the tools: the screen size without asking the X server.
   void SetScreenSize(int width, int height);
 
@@ -57,13 +65,17 @@ class CConversionBase {
   int ScreenHeight() const { return m_ScreenHeight; }
   const RealPair& BoardPoint(int i) const { return m_BoardPoints[Index(i)]; }
   const RealPair& ScreenTarget(int i) const { return m_ScreenPoints[Index(i)]; }
-  // True when the stored points form a complete grid, inside the board's raw range (with a
-  // margin of kRangeMargin of its span), that Convert interpolates.
+  // True when the stored points form a complete grid made for this board (SetBoard) that
+  // Convert interpolates.
   bool IsCalibrated() const { return m_bCalibrated; }
+  // The style code the record names, or -1 when it names none.
+  int RecordStyle() const { return m_RecordStyle; }
 
  protected:
   static constexpr double kRangeMargin = 0.05;
-  bool PointsWithinRawRange() const;
+  bool PointsWithinFixedRange() const;
+  // Whether the loaded record belongs to this board; logs a change of the decision once.
+  bool RecordBelongsHere();
   static int Index(int i) { return i < 0 ? 0 : (i >= kMaxPoints ? kMaxPoints - 1 : i); }
   cellgeom::Cell CellAt(int topLeft) const;
   // The raw range stretched over the whole screen.
@@ -87,6 +99,11 @@ class CConversionBase {
 
   std::string m_ConfigPath;
   RawRange m_RawRange;
+  int m_StyleCode = -1;
+  RawRange m_ProtocolRange;
+  bool m_bRangeFixed = false;
+  int m_RecordStyle = -1;
+  bool m_bDefaultPoints = false;  // the points are the raw range's, not a stored record
   bool m_bCalibrated = false;
   cellgeom::Affine m_Fit;
 };

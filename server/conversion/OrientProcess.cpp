@@ -1,10 +1,12 @@
 #include "OrientProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "BoardApp.h"
+#include "ConversionBase.h"
 #include "Log.h"
 #include "OrientAdvise.h"
 #include "RawRange.h"
@@ -27,7 +29,12 @@ bool COrientProcess::CanStart(int count, int mode) {
          (mode == 2 && count >= 1 && count <= kMaxKeyPoints);
 }
 
-bool COrientProcess::Start(int count, int mode) {
+void COrientProcess::SetStyleCode(int code) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_StyleCode = code;
+}
+
+bool COrientProcess::Start(int count, int mode, unsigned advises) {
   if (!CanStart(count, mode)) {
     zlog::Error("calibration of %d points in mode %d refused", count, mode);
     return false;
@@ -42,6 +49,7 @@ bool COrientProcess::Start(int count, int mode) {
   m_ReportCount = 0;
   m_CurTarget = 0;
   m_RefusedTarget = -1;
+  m_Advises = advises;
   m_SampleCount = samples;
   m_TargetCount = count;
   m_Mode = mode;
@@ -72,16 +80,31 @@ int COrientProcess::ReadSampleCount() const {
 bool COrientProcess::Feed(int x, int y) {
   Step step;
   int mode;
+  unsigned advises;
+  int error;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     step = FeedLocked(x, y);
     mode = m_Mode;
+    advises = m_Advises;
+    error = m_SaveError;
   }
   if (step == Step::kNone) return false;
   IBoardApp* app = GetBoardApp();
   if (step == Step::kRejected) {
     if (app) app->NotifyClient(kRejectedAdvise);
     return false;
+  }
+  if (step == Step::kSaveFailed) {
+    // Not done: the tool must not show the run as stored, nor measure the old calibration.
+    if (advises & kAdvisesSaveFailed) {
+      if (app) app->NotifyClient(SaveFailedAdvise(error));
+    } else {
+      zlog::Message("%s: the tool does not understand the failure advise; it is told nothing",
+                    m_StyleName.c_str());
+    }
+    if (mode == 1 && app) app->ReloadCalibration();  // the unchanged record
+    return true;
   }
   if (app) app->NotifyClient(kTakenAdvise);
   if (step == Step::kTargetDone) return false;
@@ -103,7 +126,8 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   if (m_TargetDone || m_CurTarget >= m_TargetCount) return Step::kNone;
   RealPair average;
   AverageSamples(average);
-  if (m_Mode == 1 && !TouchFits(average)) {
+  // The check answers "off", which only a tool that announced it understands.
+  if (m_Mode == 1 && (m_Advises & kAdvisesRejected) && !TouchFits(average)) {
     // The target stays; the rest of this touch is ignored, the next touch tries again. A user who
     // touches the same place a second time means it: the rule must never lock a board out.
     if (!Insists(average)) {
@@ -117,10 +141,7 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
   m_RefusedTarget = -1;
   m_Results[m_CurTarget] = average;
   ++m_CurTarget;
-  if (m_CurTarget == m_TargetCount) {
-    StoreResults(m_Mode);
-    return Step::kRunDone;
-  }
+  if (m_CurTarget == m_TargetCount) return StoreResults(m_Mode) ? Step::kRunDone : Step::kSaveFailed;
   m_TargetDone = true;
   return Step::kTargetDone;
 }
@@ -128,8 +149,7 @@ COrientProcess::Step COrientProcess::FeedLocked(int x, int y) {
 bool COrientProcess::TouchFits(const RealPair& point) const {
   int cols = 0, rows = 0;
   rawrange::GridOf(m_TargetCount, cols, rows);
-  if (targetcheck::Plausible(cols, rows, rawrange::ForStyle(m_StyleName), m_Results, m_CurTarget, point))
-    return true;
+  if (targetcheck::Plausible(cols, rows, m_Results, m_CurTarget, point)) return true;
   zlog::Message("%s: touch (%g, %g) cannot belong to target %d; not taken", m_StyleName.c_str(), point.x,
                 point.y, m_CurTarget);
   return false;
@@ -137,8 +157,9 @@ bool COrientProcess::TouchFits(const RealPair& point) const {
 
 bool COrientProcess::Insists(const RealPair& point) const {
   if (m_RefusedTarget != m_CurTarget) return false;
-  const RawRange range = rawrange::ForStyle(m_StyleName);
-  const double near = targetcheck::kMinDistinct * std::min(range.xMax - range.xMin, range.yMax - range.yMin);
+  int cols = 0, rows = 0;
+  rawrange::GridOf(m_TargetCount, cols, rows);
+  const double near = targetcheck::SamePlace(rows, m_Results, m_CurTarget);
   return std::hypot(point.x - m_Refused.x, point.y - m_Refused.y) <= near;
 }
 
@@ -169,10 +190,11 @@ void COrientProcess::AverageSamples(RealPair& out) const {
 }
 
 bool COrientProcess::StoreResults(int mode) {
-  // A run is stored whole or not at all: both attributes live on one key element, and the file
+  // A run is stored whole or not at all: all attributes live on one key element, and the file
   // is replaced atomically by Save.
   CConfigXML config;
   if (!config.Open(m_ConfigPath.c_str())) {
+    m_SaveError = ENOENT;
     zlog::Error("%s: calibration points not stored, the configuration file cannot be loaded",
                 m_StyleName.c_str());
     return false;
@@ -180,16 +202,20 @@ bool COrientProcess::StoreResults(int mode) {
   const char* section = m_StyleName.c_str();
   const char* key = mode == 1 ? m_KeyName.c_str() : "HOTKEY";
   if (!config.FindKey(section, key)) {
+    m_SaveError = ENOENT;
     zlog::Error("%s: calibration points not stored, key element \"%s\" missing", section, key);
     return false;
   }
   if (mode == 1) {
     config.SetInt(section, key, "dotNum", m_TargetCount);
     config.SetRealPairs(section, key, "dot", m_TargetCount, m_Results);
+    // Which board made the record: another style's board does not use it.
+    if (m_StyleCode >= 0) config.SetInt(section, key, CConversionBase::kStyleAttribute, m_StyleCode);
   } else {
     config.SetRealPairs(section, key, "key", m_TargetCount, m_Results);
   }
   bool saved = config.Save();
+  m_SaveError = saved ? 0 : config.SaveError();
   config.Close();
   if (mode == 1 && saved) {
     for (int i = 0; i < m_TargetCount; ++i)

@@ -24,6 +24,11 @@ RawRange ForStyle(const std::string& styleName) {
   return row->raw;
 }
 
+bool FixedForStyle(const std::string& styleName) {
+  const styles::StyleRow* row = styles::SectionRow(styleName);
+  return row && row->rangeFixed;
+}
+
 bool IsGridCount(int dotNum) {
   for (const Grid& g : kGrids) {
     if (g.dotNum == dotNum) return true;

@@ -12,6 +12,9 @@ namespace rawrange {
 // The range of a style name ("ZynBoardWorkETPD", ...) from the style table; 0..32767 on both axes
 // for a section no class owns.
 RawRange ForStyle(const std::string& styleName);
+// Whether the protocol of the section's own class fixes that range (false for a section no class
+// owns).
+bool FixedForStyle(const std::string& styleName);
 
 // True for the counts that form a complete target grid: 4, 9, 12, 20 and 25.
 bool IsGridCount(int dotNum);

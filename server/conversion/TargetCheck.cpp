@@ -14,12 +14,6 @@ struct Vec {
 Vec Sub(const RealPair& a, const RealPair& b) { return {a.x - b.x, a.y - b.y}; }
 double Length(const Vec& v) { return std::hypot(v.x, v.y); }
 
-// The span of the raw range on the axis v mostly runs along: grids are upright or turned by a
-// right angle, never by 45 degrees, so a diagonal step is measured against one axis.
-double SpanAlong(const RawRange& range, const Vec& v) {
-  return std::fabs(v.x) >= std::fabs(v.y) ? range.xMax - range.xMin : range.yMax - range.yMin;
-}
-
 // The average step between neighbours taken so far: along a column (dc 0, dr 1) or a row.
 bool AverageStep(int rows, const RealPair* taken, int count, int dc, int dr, Vec& out) {
   Vec sum;
@@ -39,13 +33,6 @@ bool AverageStep(int rows, const RealPair* taken, int count, int dc, int dr, Vec
   return Length(out) > 0;
 }
 
-bool InCornerBand(const RawRange& range, const RealPair& p) {
-  const double w = range.xMax - range.xMin, h = range.yMax - range.yMin;
-  const double fx = (p.x - range.xMin) / w, fy = (p.y - range.yMin) / h;
-  auto outer = [](double f) { return f <= kCornerBand || f >= 1 - kCornerBand; };
-  return w > 0 && h > 0 && outer(fx) && outer(fy);
-}
-
 // d written as a U + b V; false when U and V are parallel.
 bool InSteps(const Vec& d, const Vec& u, const Vec& v, double& a, double& b) {
   const double det = u.x * v.y - u.y * v.x;
@@ -57,10 +44,10 @@ bool InSteps(const Vec& d, const Vec& u, const Vec& v, double& a, double& b) {
 
 }  // namespace
 
-bool Plausible(int cols, int rows, const RawRange& range, const RealPair* taken, int index,
-               const RealPair& point) {
+bool Plausible(int cols, int rows, const RealPair* taken, int index, const RealPair& point) {
   if (cols < 2 || rows < 2 || index < 0 || index >= cols * rows) return true;
-  if (index == 0) return InCornerBand(range, point);
+  // Nothing is measured before the second target: taken as they come.
+  if (index < 2) return true;
   const int c = index / rows, r = index % rows;
   Vec u, v;
   const bool haveV = AverageStep(rows, taken, index, 0, 1, v);
@@ -99,14 +86,19 @@ bool Plausible(int cols, int rows, const RawRange& range, const RealPair* taken,
     const Vec across = {-v.y / len, v.x / len};
     const double along = (d.x * v.x + d.y * v.y) / (len * len);
     const double off = std::fabs(d.x * across.x + d.y * across.y);
-    const double most = kMaxStepOfRange * SpanAlong(range, across) / (cols - 1);
-    return std::fabs(along) <= kTolerance && off >= kMinStep * len && off <= most;
+    return std::fabs(along) <= kTolerance && off >= kMinStep * len;
   }
-  // Second target, below the first one.
-  const Vec d = Sub(point, taken[0]);
-  const double len = Length(d);
-  const double least = kMinDistinct * std::min(range.xMax - range.xMin, range.yMax - range.yMin);
-  return len > least && len <= kMaxStepOfRange * SpanAlong(range, d) / (rows - 1);
+  // Only with two targets in the first column and fewer than two rows: nothing to judge by.
+  return true;
+}
+
+double SamePlace(int rows, const RealPair* taken, int index) {
+  if (rows < 1 || index < 2) return 0;
+  Vec u, v;
+  double shortest = 0;
+  if (AverageStep(rows, taken, index, 0, 1, v)) shortest = Length(v);
+  if (AverageStep(rows, taken, index, 1, 0, u)) shortest = shortest > 0 ? std::min(shortest, Length(u)) : Length(u);
+  return kTolerance * shortest;
 }
 
 }  // namespace targetcheck

@@ -8,34 +8,32 @@
 // to the next, V from one row to the next. These steps are measured from the points already
 // taken; the board's orientation (mirrored, or turned) is never assumed.
 //
+// The rule knows nothing about a board but the points taken in this run: never an assumed range,
+// which real boards (a frame of any size, a digitiser of any resolution) would break.
+//
+// - The first two targets are always taken: nothing is measured before them.
 // - Both steps known: the point must lie within kTolerance of a step of where the neighbouring
 //   targets put it (measured in steps along U and V, so the axes may have different units). Any
 //   other target is at least one whole step away, so a point that passes is nearer to this
 //   target than to any other.
 // - Down the first column: within kTolerance of a row step of one step below the target above.
 // - Only the row step known (first target of the second column): the point must lie in the row
-//   of the first target, and off the first column by at least kMinStep of a row step and at most
-//   what one column step can be on this board (kMaxStepOfRange of the raw range / columns - 1).
-// - Nothing known yet (second target): the point must be away from the first by more than a
-//   second touch of the same target could be (kMinDistinct of the raw range) and by at most
-//   what one row step can be on this board (kMaxStepOfRange of the raw range / rows - 1).
-// - The first target sits in a corner of the screen: its point must lie in the outer
-//   kCornerBand of the raw range on both axes.
+//   of the first target (within kTolerance of a row step) and off the first column by at least
+//   kMinStep of a row step, so the first target touched again is not taken for it.
 #pragma once
 
 #include "ConfigXML.h"
-#include "RawRange.h"
 
 namespace targetcheck {
 
 constexpr double kTolerance = 0.4;
 constexpr double kMinStep = 0.25;
-constexpr double kMaxStepOfRange = 1.1;
-constexpr double kCornerBand = 0.4;
-constexpr double kMinDistinct = 0.02;
 
 // taken: the board points of targets 0 .. index - 1; point: the candidate for target index.
-bool Plausible(int cols, int rows, const RawRange& range, const RealPair* taken, int index,
-               const RealPair& point);
+bool Plausible(int cols, int rows, const RealPair* taken, int index, const RealPair& point);
+
+// How near two touches of one target lie, for a run that has taken targets 0 .. index - 1:
+// kTolerance of the shortest step measured so far; 0 before a step is known.
+double SamePlace(int rows, const RealPair* taken, int index);
 
 }  // namespace targetcheck

@@ -50,7 +50,16 @@ CDeviceBase::CDeviceBase(const DeviceRecord& record)
       m_nKind(record.m_nKind),
       m_nBaudRate(record.m_nBaudRate),
       m_strPath(record.m_strPath),
-      m_nStyle(record.m_nStyle) {}
+      m_nStyle(record.m_nStyle),
+      m_bHasRange(record.m_bHasRange) {
+  for (int i = 0; i < 4; ++i) m_Range[i] = record.m_Range[i];
+}
+
+bool CDeviceBase::CatalogRange(double out[4]) const {
+  if (!m_bHasRange) return false;
+  for (int i = 0; i < 4; ++i) out[i] = m_Range[i];
+  return true;
+}
 
 CDeviceBase::~CDeviceBase() = default;
 

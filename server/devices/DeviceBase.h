@@ -42,6 +42,9 @@ class CDeviceBase {
   const std::string& Path() const { return m_strPath; }
   int Style() const { return m_nStyle; }
   int ReadTimeout() const { return m_nReadTimeout; }
+  // The catalogue's range of the board (x minimum, y minimum, x maximum, y maximum); false when
+  // its entry gives none.
+  bool CatalogRange(double out[4]) const;
 
  protected:
   bool m_bHadHand = false;  // "Is_Had_Hand"
@@ -53,6 +56,8 @@ class CDeviceBase {
   std::string m_strPath;
   int32_t m_nStyle;
   int32_t m_nReadTimeout = 500;
+  bool m_bHasRange = false;
+  double m_Range[4] = {0, 0, 0, 0};
 
  private:
   // One accepted reply: applies both identification tables. False when a byte is not in them.

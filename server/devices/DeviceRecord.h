@@ -17,4 +17,8 @@ struct DeviceRecord {
   int32_t m_nStyle = 0;       // board style code, possibly provisional (22..24)
   // Camera boards: the product name the camera's USB device must report to be taken.
   std::string m_strCameraProduct = "USB 2.0 Camera";
+  // The board's own raw range from its catalogue entry (range="XMIN YMIN XMAX YMAX"): what an
+  // uncalibrated board is mapped from. Not set when the entry gives none.
+  bool m_bHasRange = false;
+  double m_Range[4] = {0, 0, 0, 0};  // x minimum, y minimum, x maximum, y maximum
 };

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Log.h"
+#include "OrientAdvise.h"
 
 namespace ipcreq {
 namespace {
@@ -39,6 +40,14 @@ WorkRequest Command(int number, int value) {
   return r;
 }
 
+// A run of collected points, with what the client announced after the count.
+WorkRequest Run(int number, int count, const std::string& item) {
+  WorkRequest r = Command(number, count);
+  r.announce = true;
+  r.advises = AnnouncedAdvises(item);
+  return r;
+}
+
 WorkRequest OrientStart(const std::string& item) {
   const int count = ParseCount(item);
   if (count < 1 || count > kMaxOrientPoints) {
@@ -47,7 +56,7 @@ WorkRequest OrientStart(const std::string& item) {
     r.accept = false;
     return r;
   }
-  return Command(1, count);
+  return Run(1, count, item);
 }
 
 WorkRequest DriversStart(const std::string& item) {
@@ -89,7 +98,7 @@ WorkRequest StartRequest(Topic topic, const std::string& item) {
       return OrientStart(item);
     case Topic::SideKey: {
       const int count = ParseCount(item);
-      return count < 1 ? Command(3, 0) : Command(2, count);
+      return count < 1 ? Command(3, 0) : Run(2, count, item);
     }
     case Topic::PenSet:
       return Command(4, 0);

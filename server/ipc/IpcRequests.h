@@ -24,6 +24,10 @@ struct WorkRequest {
   int number = 0;
   int value = 0;
   bool echoAuto1 = false;  // "auto1" is also written to standard output
+  // Runs of collected points (commands 1 and 2): first tell the work thread what the client
+  // announced it understands (kAdvisesCommand with these bits).
+  bool announce = false;
+  unsigned advises = 0;
 };
 
 // StartAdvise while a board works.

@@ -4,6 +4,7 @@
 
 #include "BoardApp.h"
 #include "Log.h"
+#include "OrientAdvise.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ bool Working(IBoardApp* app) { return app && app->IsWorking(); }
 
 void Run(IBoardApp* app, const ipcreq::WorkRequest& r) {
   if (r.echoAuto1) zlog::Out("auto1\n");
+  // Nothing announced needs no word: the work thread forgets the bits at every start.
+  if (r.command && app && r.announce && r.advises) app->WorkCommand(kAdvisesCommand, static_cast<int>(r.advises));
   if (r.command && app) app->WorkCommand(r.number, r.value);
 }
 

@@ -11,6 +11,7 @@
 #include "Globals.h"
 #include "Log.h"
 #include "MouseCtrlLinux.h"
+#include "OrientAdvise.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "StyleTable.h"
@@ -66,6 +67,7 @@ bool CZynBoardWorkBase::Init(CDeviceBase* device) {
   m_pMouse->SetClock(m_Env.clock.get());
   m_pMouse->LoadSettings(m_Env.configPath);
   m_pOrient = std::make_unique<COrientProcess>(m_StyleName, m_Env.configPath);
+  m_pOrient->SetStyleCode(DeviceStyleCode());
   m_bHardKeys = m_pDev && m_pDev->HasHardwareKeys();
   m_pSidekey = std::make_unique<CSidekeyProcess>(m_bHardKeys, m_StyleName);
   m_pSidekey->SetConfigPath(m_Env.configPath);
@@ -309,10 +311,17 @@ void CZynBoardWorkBase::ReloadConversion() {
 
 std::unique_ptr<CConversionBase> CZynBoardWorkBase::MakeConversion() {
   auto conv = CreateConversion(m_StyleName, "coordinate", m_Env.configPath);
-  // Codes that share a section can differ in what they report (ET's 12 bits beside ETPD's 14).
-  const styles::StyleRow* row = styles::Row(DeviceStyleCode());
-  if (row && row->section && m_StyleName == row->section && row->raw.xMax > row->raw.xMin)
+  // Codes that share a section can differ in what they report (ET's 12 bits beside ETPD's 14),
+  // and a record names the code that made it.
+  const int code = DeviceStyleCode();
+  const styles::StyleRow* row = styles::Row(code);
+  if (row && row->section && m_StyleName == row->section && row->raw.xMax > row->raw.xMin) {
     conv->SetRawRange(row->raw);
+    conv->SetBoard(code, row->raw, row->rangeFixed);
+  }
+  // The catalogue may know the board's own range: a better map before the first calibration.
+  double range[4];
+  if (m_pDev && m_pDev->CatalogRange(range)) conv->SetRawRange(RawRange{range[0], range[2], range[1], range[3]});
   PrepareConversion(*conv);
   conv->Initialize();
   return conv;
@@ -340,7 +349,9 @@ bool CZynBoardWorkBase::Command(int number, int value) {
       }
       if (finished != kOrientNone) ApplyOrientRun(finished);
       // A refused count (outside what a run can take) leaves the mode as it was.
-      if (!m_pOrient || !m_pOrient->Start(value, number)) {
+      // What the client announced holds for this run only.
+      const unsigned advises = m_nClientAdvises.exchange(0);
+      if (!m_pOrient || !m_pOrient->Start(value, number, advises)) {
         zlog::Trace("Orient", "calibration with %d points refused", value);
         return false;
       }
@@ -349,6 +360,9 @@ bool CZynBoardWorkBase::Command(int number, int value) {
     }
     case 3:
       if (m_pSidekey) m_pSidekey->ReloadEnable();
+      return true;
+    case kAdvisesCommand:
+      m_nClientAdvises = static_cast<unsigned>(value);
       return true;
     default:
       return false;

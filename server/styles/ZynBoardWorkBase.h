@@ -165,6 +165,8 @@ class CZynBoardWorkBase : public IWorkThread {
   int m_bPen1Latch = 0;
   int m_bPen2Latch = 0;
   std::atomic<int> m_nOrientMode{kOrientNone};
+  // What the client starting the next run announced it understands (OrientAdvise.h).
+  std::atomic<unsigned> m_nClientAdvises{0};
   std::string m_StyleName;
   bool m_bDual = false;
   bool m_bDualSplit = false;

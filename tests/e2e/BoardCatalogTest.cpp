@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "ChildProcess.h"
@@ -120,6 +121,15 @@ TEST(BoardCatalogE2E, PrintingOptionsNeedNoDisplayBoardOrDaemon) {
   EXPECT_NE(std::string::npos, list.Output().find("10C4:1320  serial@57600  24"));
   EXPECT_NE(std::string::npos, list.Output().find(tree.Home() + "/missing.xml: cannot be read"))
       << list.Output();
+
+  // A board's own range from its entry is listed with it.
+  std::ofstream(tree.Home() + "/ranged.xml")
+      << "<boards><board vendor=\"1314\" product=\"2007\" kind=\"hid\" style=\"7\" name=\"Frame\" "
+         "range=\"0 0 153600 102400\"/></boards>";
+  env["BOARD_DRIVER_BOARDS"] = tree.Home() + "/ranged.xml";
+  ChildProcess ranged({BOARD_SERVER_BIN, "--list-boards"}, env);
+  ASSERT_EQ(0, ranged.Wait(5000));
+  EXPECT_NE(std::string::npos, ranged.Output().find("Frame [range 0 0 153600 102400]")) << ranged.Output();
 
   ChildProcess bad({BOARD_SERVER_BIN, "--list-board"}, env);
   EXPECT_EQ(2, bad.Wait(5000)) << bad.Output();

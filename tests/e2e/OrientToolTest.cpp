@@ -2,6 +2,7 @@
 // points, touches each target in turn and the new calibration moves the pointer; cancelling,
 // losing the server, a second instance and a missing server end the tool as a user expects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -192,6 +193,27 @@ TEST_F(OrientTool, AMisclickIsNotTakenAndTheRunStillStoresTheRightPoints) {
     EXPECT_DOUBLE_EQ(RawFor(g).x, stored.x) << "dot" << g;
     EXPECT_DOUBLE_EQ(RawFor(g).y, stored.y) << "dot" << g;
   }
+  rig.Keys(rig.WaitForWindows(tool->Pid()), "Escape");
+  EXPECT_NE(-1, tool->Wait(30000));
+}
+
+// The configuration cannot be written when the last point is taken: the tool says that the
+// calibration was not saved and why, shows no check step measuring the old calibration, and the
+// file keeps the old record.
+TEST_F(OrientTool, AFailedSaveIsShownAndNoCheckFollows) {
+  StartCalibration();
+  for (int g = 0; g < 8; ++g) TakeTarget(g);
+  if (HasFatalFailure()) return;
+  const std::string path = rig.Tree().ConfigPath();
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));  // left alone even by root
+  const std::string before = ReadFileText(path);
+  TakeTarget(8);
+  ASSERT_NE(std::string::npos, tool->WaitFor("calibration not saved: Permission denied", 30000)) << tool->Output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  rig.KeepShot("orient-not-saved");
+  EXPECT_EQ(std::string::npos, tool->Output().find("check:")) << tool->Output();
+  EXPECT_EQ(before, ReadFileText(path));
+  chmod(path.c_str(), 0644);
   rig.Keys(rig.WaitForWindows(tool->Pid()), "Escape");
   EXPECT_NE(-1, tool->Wait(30000));
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FourPointRun.h"
 #include "InstallTree.h"
 #include "PenReports.h"
 #include "PointerLog.h"
@@ -528,6 +529,41 @@ TEST_F(PenStyles, UiReportsLandWhereTheRotationSays) {
     EXPECT_EQ(Expected(r), (Pixel{events[mark].x, events[mark].y})) << Diagnostics(mark);
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark));
   }
+}
+
+// UI: a 4-point calibration as orient-tool runs it, with the targets spread over most of what a
+// (16-bit) and b (stored - 0x4000) can give after the board's rotation, negative x included: every
+// target is taken, the calibration is in force after the last "fin", and touches between the
+// targets land on the linear map through the stored points.
+TEST_F(PenStyles, UiFourPointCalibrationOverTheWholeRange) {
+  Start(kUi);
+  fourpoint::Run run;
+  run.port = port;
+  run.tree = &tree;
+  run.pointer = pointer.get();
+  run.section = kUi.section;
+  run.styleCode = 13;
+  run.width = kWidth;
+  run.height = kHeight;
+  // a from about 3500 to 60100, b from about -14100 to 42400.
+  const fourpoint::Raw targets[4] = {{-5000, 10000}, {-5000, 55000}, {30000, 10000}, {30000, 55000}};
+  std::copy(targets, targets + 4, run.targets);
+  run.between = {{5000, 20000}, {22000, 47000}, {12500, 32500}};
+  auto sent = [](fourpoint::Raw r) { return Raw{r.x, r.y}; };
+  // The filter does not believe the first report after a jump in b: the lift at the new place
+  // takes it. 8 reports skipped, 10 averaged, one completes, a few more.
+  run.hold = [&](fourpoint::Raw r) {
+    Send(kUi.lift(sent(r)));
+    for (int i = 0; i < 25; ++i) Send(kUi.contact(sent(r)));
+    Send(kUi.lift(sent(r)));
+  };
+  run.tap = [&](fourpoint::Raw r) {
+    Send(kUi.lift(sent(r)));
+    Send(kUi.contact(sent(r)));
+    Send(kUi.lift(sent(r)));
+  };
+  run.diagnostics = [this] { return Diagnostics(); };
+  fourpoint::RunAndCheck(run);
 }
 
 // UI: a jump the filter does not believe (weak signal, far from the sensor) moves nothing.

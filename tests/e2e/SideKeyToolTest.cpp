@@ -2,6 +2,7 @@
 // on and learning 28 key positions makes a later touch on a printed key send its action to the
 // whiteboard application; OK without a change does nothing; a board with hardware keys is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -100,6 +101,33 @@ TEST_F(SideKeyTool, LearnedKeysSendTheirActions) {
   ASSERT_TRUE(sent) << rig.Server().Output();
   // The action waits out its 500 ms for a second press before it is sent.
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - touched).count(), 450);
+}
+
+// The configuration cannot be written when the last key is taken: the tool says that the key
+// positions were not saved and why, and ends; the file keeps what it had.
+TEST_F(SideKeyTool, AFailedSaveOfThePositionsIsShown) {
+  StartWithBoard("E5 AF");
+  if (HasFatalFailure()) return;
+  rig.Keys(window, "space Tab space");
+  ASSERT_TRUE(WaitUntil([&] { return rig.Server().Count("StartAdvise 28 err") == 1; }, 30000))
+      << rig.Server().Output() << tool->Output();
+  for (int i = 0; i < kKeys - 1; ++i) {
+    rig.Touch(KeyRawX(i), KeyRawY(i), kKeyReports);
+    ASSERT_TRUE(WaitUntil([&] { return tool->Count("Onadvise") == i + 1; }, 30000))
+        << "key " << i << "\n" << tool->Output();
+  }
+  const std::string path = rig.Tree().ConfigPath();
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));  // left alone even by root
+  const std::string before = ReadFileText(path);
+  rig.Touch(KeyRawX(kKeys - 1), KeyRawY(kKeys - 1), kKeyReports);
+  ASSERT_NE(std::string::npos, tool->WaitFor("soft-key positions not saved (error 13)", 30000)) << tool->Output();
+  const std::string box = rig.WaitForWindows(tool->Pid());
+  rig.KeepShot("sidekey-not-saved");
+  EXPECT_EQ("警告", rig.WindowName(box));
+  rig.Keys(box, "Return");
+  EXPECT_NE(-1, tool->Wait(30000)) << tool->Output();
+  EXPECT_EQ(before, ReadFileText(path));
+  chmod(path.c_str(), 0644);
 }
 
 TEST_F(SideKeyTool, OkWithoutChangeWritesAndSendsNothing) {

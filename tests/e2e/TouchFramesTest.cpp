@@ -8,6 +8,7 @@
 #include <X11/X.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FourPointRun.h"
 #include "InstallTree.h"
 #include "PenReports.h"
 #include "PointerLog.h"
@@ -58,15 +60,16 @@ struct TouchFrame {
   uint8_t otherId;      // another frame's identifier
   int deadBand;         // pixels either side of the split that move nothing
   int scale;            // the tool thresholds compare this multiple of the press value
+  int code;             // style code
 };
 void PrintTo(const TouchFrame& s, std::ostream* out) { *out << s.name; }
 
 const TouchFrame kIrx = {"IRX", "hid 1314:200A", "ZynBoardWorkIRX", "StyleIRXG", touchreport::kIrxId,
-                         touchreport::kDvtId, 9, 5};
+                         touchreport::kDvtId, 9, 5, 10};
 const TouchFrame kIrxSecondCode = {"IRX11", "hid 1314:200B", "ZynBoardWorkIRX", "StyleIRXDG",
-                                   touchreport::kIrxId, touchreport::kDvtId, 9, 5};
+                                   touchreport::kIrxId, touchreport::kDvtId, 9, 5, 11};
 const TouchFrame kDvt = {"DVT", "hid 1314:2011", "ZynBoardWorkDVT", "StyleDVT", touchreport::kDvtId,
-                         touchreport::kIrxId, 3, 1};
+                         touchreport::kIrxId, 3, 1, 17};
 
 class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
  protected:
@@ -346,6 +349,39 @@ TEST_P(TouchFrames, NinePointCalibrationThroughTheControlChannel) {
   ASSERT_EQ(PointerEvent::kMotion, events[after].kind) << Diagnostics(after);
   EXPECT_EQ((Pixel{Target(kWidth, 1, 3), Target(kHeight, 1, 3)}), (Pixel{events[after].x, events[after].y}))
       << Diagnostics(after);
+}
+
+// A 4-point calibration as orient-tool runs it, with the targets spread over most of the 16-bit
+// positions the frame can report: every target is taken, the calibration is in force after the
+// last "fin", and touches between the targets land on the linear map through the stored points.
+TEST_P(TouchFrames, FourPointCalibrationOverTheWholeRange) {
+  Start();
+  fourpoint::Run run;
+  run.port = port;
+  run.tree = &tree;
+  run.pointer = pointer.get();
+  run.section = S().section;
+  run.styleCode = S().code;
+  run.width = kWidth;
+  run.height = kHeight;
+  const fourpoint::Raw targets[4] = {{3000, 2500}, {3000, 63000}, {62000, 2500}, {62000, 63000}};
+  std::copy(targets, targets + 4, run.targets);
+  run.between = {{20000, 30000}, {45000, 12000}, {33000, 60000}, {8000, 50000}};
+  auto at = [](fourpoint::Raw r, bool touching) {
+    const int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
+    return touching ? Touch(x, y) : Lift(x, y);
+  };
+  // 8 reports skipped, 10 averaged, one completes: a few more, as a finger stays a little longer.
+  run.hold = [&](fourpoint::Raw r) {
+    for (int i = 0; i < 25; ++i) Send(at(r, true));
+    Send(at(r, false));
+  };
+  run.tap = [&](fourpoint::Raw r) {
+    Send(at(r, true));
+    Send(at(r, false));
+  };
+  run.diagnostics = [this] { return Diagnostics(); };
+  fourpoint::RunAndCheck(run);
 }
 
 // Reports the frame must not act on, each followed by a touch that must be the first thing the

@@ -8,6 +8,7 @@
 #include <X11/X.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FourPointRun.h"
 #include "InstallTree.h"
 #include "IrFrameReports.h"
 #include "PenReports.h"
@@ -308,6 +310,40 @@ TEST_F(TouchIr, NinePointCalibrationThroughTheControlChannel) {
   ASSERT_EQ(PointerEvent::kMotion, events[after].kind) << Diagnostics(after);
   EXPECT_EQ((Pixel{Target(kWidth, 1, 3), Target(kHeight, 1, 3)}), (Pixel{events[after].x, events[after].y}))
       << Diagnostics(after);
+}
+
+// A 4-point calibration as orient-tool runs it on a frame of 640 x 400 units (positions in 1/256
+// of a unit, far beyond 128 units): every target is taken, the calibration is in force after the
+// last "fin", and touches between the targets land on the linear map through the stored points.
+TEST_F(TouchIr, FourPointCalibrationOnALargeFrame) {
+  Start();
+  fourpoint::Run run;
+  run.port = port;
+  run.tree = &tree;
+  run.pointer = pointer.get();
+  run.section = "ZynBoardWorkIR";
+  run.styleCode = 7;
+  run.width = kWidth;
+  run.height = kHeight;
+  const fourpoint::Raw targets[4] = {
+      {40 * 256 + 100, 30 * 256 + 7}, {40 * 256 + 100, 370 * 256 + 200}, {600 * 256 + 31, 30 * 256 + 7},
+      {600 * 256 + 31, 370 * 256 + 200}};
+  std::copy(targets, targets + 4, run.targets);
+  run.between = {{200 * 256 + 17, 100 * 256}, {450 * 256, 300 * 256 + 128}, {330 * 256 + 90, 210 * 256 + 5}};
+  auto report = [](uint8_t code, fourpoint::Raw r) {
+    return Line(irframe::At(code, static_cast<int>(r.x), static_cast<int>(r.y)));
+  };
+  // 12 reports skipped, 10 averaged, one completes: a few more, as a finger stays a little longer.
+  run.hold = [&](fourpoint::Raw r) {
+    for (int i = 0; i < 30; ++i) Send(report(irframe::kTouch, r));
+    Send(Line(irframe::Lift()));
+  };
+  run.tap = [&](fourpoint::Raw r) {
+    Send(report(irframe::kTouch, r));
+    Send(Line(irframe::Lift()));
+  };
+  run.diagnostics = [this] { return Diagnostics(); };
+  fourpoint::RunAndCheck(run);
 }
 
 // Reports the frame must not act on, each followed by a good touch that must be the first thing

@@ -104,8 +104,11 @@ void OrientApp::OnAdvise(const std::string& data) {
   if (!m_pDialog || !m_pDialog->Window()) return;
   OrientPanel* panel = m_pDialog->Window()->Panel();
   zlog::Out("advise %s\n", data.c_str());
+  int error = 0;
   if (data == kRejectedAdvise)
     panel->RejectTouch();
+  else if (IsSaveFailedAdvise(data, &error))
+    panel->SaveFailed(error);
   else
     panel->ChangeImage();
 }

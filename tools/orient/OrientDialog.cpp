@@ -23,6 +23,7 @@
 #include "ToolSupport.h"
 #include "ControlClient.h"
 #include "Log.h"
+#include "OrientAdvise.h"
 #include "OrientLayout.h"
 #include "OrientPanel.h"
 #include "OrientWin.h"
@@ -31,6 +32,8 @@ namespace {
 
 enum { kIdOk = 7004, kIdCancel = 7005, kIdAbout = 7006 };
 const wxSize kButtonSize(95, 30);
+// This tool shows a refused touch and a failed save.
+constexpr unsigned kOrientAnnounce = kAdvisesRejected | kAdvisesSaveFailed;
 
 wxBitmap LoadPreview(const char* file) {
   const wxString path = wxString("Res/orient_res/") + file;
@@ -157,7 +160,7 @@ void OrientDialog::StartCalibration() {
   // The server reads the monitor when it builds the new calibration at the end of the run.
   if (!SaveMonitor()) return;
   Hide();
-  if (m_pClient && !RequestCount(m_pClient, true, m_PointCount)) {
+  if (m_pClient && !RequestCount(m_pClient, true, m_PointCount, kOrientAnnounce)) {
     RunRefused();
     return;
   }
@@ -170,7 +173,7 @@ void OrientDialog::StartCalibration() {
 }
 
 bool OrientDialog::Redo() {
-  if (!m_pClient || RequestCount(m_pClient, true, m_PointCount)) return true;
+  if (!m_pClient || RequestCount(m_pClient, true, m_PointCount, kOrientAnnounce)) return true;
   const bool noBoard = m_pClient->LastResult() == MyConnection::Result::Refused;
   m_LastRefusal = noBoard ? TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次开始校准.")
                           : toolsupport::NoAnswerText(m_pClient);

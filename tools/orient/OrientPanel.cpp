@@ -1,6 +1,7 @@
 #include "OrientPanel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
@@ -126,6 +127,7 @@ orient::TextBand OrientPanel::Band() const {
     case Phase::Check:
       return orient::CheckBandFor(m_PointCount, m_Area.x, m_Area.y);
     case Phase::Result:
+    case Phase::Failed:
       break;
   }
   return {m_Area.y / 2, m_Area.y / 2};
@@ -201,6 +203,17 @@ void OrientPanel::RejectTouch() {
   Refresh();
 }
 
+void OrientPanel::SaveFailed(int error) {
+  if (m_Phase != Phase::Targets) return;
+  Touched();
+  m_SaveError = error;
+  m_Phase = Phase::Failed;
+  zlog::Out("calibration not saved: %s\n", error > 0 ? strerror(error) : "unknown error");
+  for (wxStaticBitmap* mark : m_Marks) mark->Hide();
+  PlaceButtons();
+  Refresh();
+}
+
 void OrientPanel::StartCheck() {
   m_Phase = Phase::Check;
   m_Clicks.clear();
@@ -254,6 +267,8 @@ wxString OrientPanel::InstructionText() const {
       return m_bRejected ? TR("没有点中目标. 请再次点击红色目标的中心") : TR("请用笔点击红色目标的中心");
     case Phase::Check:
       return TR("检查: 请用笔点击红色目标的中心");
+    case Phase::Failed:
+      return TR("校准没有保存. 原来的校准仍然有效.");
     case Phase::Result:
       break;
   }
@@ -267,6 +282,10 @@ wxString OrientPanel::ProgressText() const {
     case Phase::Check:
       return wxString::Format(TR("第 %d 个, 共 %d 个"), static_cast<int>(m_Clicks.size()) + 1,
                               static_cast<int>(m_CheckCentres.size()));
+    case Phase::Failed:
+      // One line: the text band holds one line here.
+      return wxString::Format(TR("原因: %s (无法写入 Config/config.xml)"),
+                              m_SaveError > 0 ? wxString::FromUTF8(strerror(m_SaveError)) : TR("未知错误"));
     case Phase::Result:
       break;
   }
@@ -308,7 +327,7 @@ void OrientPanel::OnPaint(wxPaintEvent&) {
   font.SetPixelSize(wxSize(0, line));
   font.SetWeight(wxFONTWEIGHT_BOLD);
   dc.SetFont(font);
-  const bool warn = m_bRejected || (m_Phase == Phase::Result && m_Result.large);
+  const bool warn = m_bRejected || m_Phase == Phase::Failed || (m_Phase == Phase::Result && m_Result.large);
   dc.SetTextForeground(warn ? kRed : (m_Phase == Phase::Result ? kGreen : kText));
   DrawCentred(dc, InstructionText(), m_Area.x, top);
   dc.SetTextForeground(kText);

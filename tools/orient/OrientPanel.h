@@ -21,7 +21,7 @@ class wxStaticBitmap;
 
 class OrientPanel : public wxPanel {
  public:
-  enum class Phase { Targets, Check, Result };
+  enum class Phase { Targets, Check, Result, Failed };
 
   // area: the size the targets are laid out in (the monitor the board is on); the whole screen
   // when empty.
@@ -31,6 +31,9 @@ class OrientPanel : public wxPanel {
   void ChangeImage();
   // The last touch was not taken: the target stays and the user is told to touch it again.
   void RejectTouch();
+  // The server could not store the points (error: errno, 0 unknown): the user is told, the old
+  // calibration stays, and there is nothing to check.
+  void SaveFailed(int error);
   // A click of the pen (or mouse) during the check, in panel pixels.
   void TakeClick(const wxPoint& at);
   // Back to the first target of a new run (after "Redo").
@@ -86,6 +89,7 @@ class OrientPanel : public wxPanel {
   std::vector<orient::Centre> m_CheckCentres;
   std::vector<orient::Centre> m_Clicks;
   orient::CheckResult m_Result;
+  int m_SaveError = 0;
   std::vector<wxStaticBitmap*> m_Marks;
   std::vector<orient::Mark> m_States;
   wxButton* m_pClose = nullptr;

@@ -17,6 +17,7 @@
 #include "ControlClient.h"
 #include "ControlMessages.h"
 #include "MyClient.h"
+#include "OrientAdvise.h"
 #include "InstallPaths.h"
 #include "Log.h"
 #include "SideKeyPanel.h"
@@ -151,7 +152,7 @@ void MainDialog::OnSetup(wxCommandEvent&) {
     }
     Notify();
   }
-  if (m_pClient && !RequestCount(m_pClient, true, m_nKeyCount)) {
+  if (m_pClient && !RequestCount(m_pClient, true, m_nKeyCount, kAdvisesSaveFailed)) {
     // No full-screen learning window: a teacher at the board could not leave it.
     if (m_pClient->LastResult() == MyConnection::Result::Refused) {
       Tell(TR("没有连接白板.\nboard-server 正在运行, 但没有发现白板.\n请连接白板, 然后再次设置."));
@@ -169,8 +170,16 @@ void MainDialog::OnSetup(wxCommandEvent&) {
   m_pWin->ShowFullScreen(true, wxFULLSCREEN_ALL);
 }
 
-void MainDialog::OnAdvise() {
+void MainDialog::OnAdvise(const std::string& data) {
   if (!m_pWin) return;
+  int error = 0;
+  if (IsSaveFailedAdvise(data, &error)) {
+    zlog::Error("soft-key positions not saved (error %d)", error);
+    m_pWin->Hide();
+    Tell(toolsupport::PointsNotSavedText(TR("按键位置"), error));
+    Destroy();
+    return;
+  }
   m_pWin->Touched();
   if (!m_pWin->Panel()->Advance()) Destroy();
 }

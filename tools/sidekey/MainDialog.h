@@ -29,7 +29,9 @@ class MainDialog : public wxDialog {
              MyClient* client);
 
   // An advise from the server: the next key is taken. Ignored without a learning window.
-  void OnAdvise();
+  // An advise of the learning run: "fin" takes the current key; a failure advise (the positions
+  // could not be stored) tells the user and ends the tool.
+  void OnAdvise(const std::string& data = "fin");
   SideKeyWin* LearningWindow() const { return m_pWin; }
   // Tests: messages are only recorded, not shown in modal boxes.
   void SetQuiet(bool quiet) { m_bQuiet = quiet; }

@@ -37,9 +37,9 @@ bool SideKeyApp::OnInit() {
   }
 
   ClientHandlers handlers;
-  handlers.onAdvise = [this](const std::string&) {
+  handlers.onAdviseData = [this](const std::string&, const std::string& data) {
     zlog::Out("Onadvise\n");
-    if (m_pDialog) m_pDialog->OnAdvise();
+    if (m_pDialog) m_pDialog->OnAdvise(data);
   };
   handlers.onDisconnect = [this] {
     zlog::Out("oNDisconnect()\n");

@@ -61,6 +61,12 @@ const EntryCase kEntries[] = {
     {R"(<board vendor="1314" product="1001" kind="hid" style="24" disabled="yes"/>)", "disabled \"yes\" is neither 1 nor 0"},
     {R"(<board vendor="1314" product="1001" kind="hid" style="24" speed="9600"/>)", "unknown attribute \"speed\""},
     {R"(<device vendor="1314" product="1001" kind="hid" style="24"/>)", "<device> is not a <board>"},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="0 0 153600 102400"/>)", nullptr},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="0 0 153600"/>)", "is not four numbers"},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="0 0 1 2 3"/>)", "is not four numbers"},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="0 0 x 2"/>)", "is not four numbers"},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="500 0 100 2000"/>)", "each maximum above"},
+    {R"(<board vendor="1314" product="2007" kind="hid" style="7" range="0 0 100 nan"/>)", "is not four numbers"},
 };
 
 TEST(BoardCatalog, EntriesTakenOrSkippedWithOneLineNamingFileEntryAndProblem) {
@@ -90,9 +96,17 @@ TEST(BoardCatalog, EntryFieldsBecomeTheDeviceRecord) {
   Catalog cat;
   cat.catalog.LoadText(Doc(R"(<board vendor="10c4" product="1320" kind="serial" baud="57600" style="24" name="Serial"/>
 <board vendor="1BCF" product="2C99" kind="camera" style="14" camera="Cam Name" name="Camera board"/>
-<board vendor="1BCF" product="2C98" kind="camera" style="15"/>)"),
+<board vendor="1BCF" product="2C98" kind="camera" style="15"/>
+<board vendor="1314" product="200D" kind="hid" style="13" range="-2000.5 100 40000 52000"/>)"),
                        "f.xml");
-  ASSERT_EQ(cat.catalog.Entries().size(), 3u) << cat.Log();
+  ASSERT_EQ(cat.catalog.Entries().size(), 4u) << cat.Log();
+  const DeviceRecord& ranged = cat.catalog.Entries()[3].record;
+  EXPECT_TRUE(ranged.m_bHasRange);
+  EXPECT_EQ(ranged.m_Range[0], -2000.5);
+  EXPECT_EQ(ranged.m_Range[1], 100);
+  EXPECT_EQ(ranged.m_Range[2], 40000);
+  EXPECT_EQ(ranged.m_Range[3], 52000);
+  EXPECT_FALSE(cat.catalog.Entries()[0].record.m_bHasRange);
   const DeviceRecord& serial = cat.catalog.Entries()[0].record;
   EXPECT_EQ(serial.m_nVendorId, 0x10C4u);
   EXPECT_EQ(serial.m_nProductId, 0x1320u);

@@ -245,7 +245,8 @@ TEST_F(ConversionTest, MissingCalibrationMapsTheRawRangeOntoTheScreen) {
       {"ZynBoardWorkETPD", 1, 1, 0, 0},
       {"ZynBoardWorkETPD", 16384, 16384, 1919, 1079},
       {"ZynBoardWorkETPD", 8192.5, 1, 959, 0},
-      {"ZynBoardWorkIRX", 32767, 0, 1919, 0},
+      {"ZynBoardWorkIRX", 65535, 0, 1919, 0},  // 16-bit positions
+      {"ZynBoardWorkIR", 65535.0 * 256 + 255, 0, 1919, 0},  // 16-bit frame units in 1/256
       {"ZynBoardWorkETPD", -50000, 90000, -1920, 2160},  // kept within a screen of the screen
   };
   for (const Case& c : cases) {
@@ -257,16 +258,18 @@ TEST_F(ConversionTest, MissingCalibrationMapsTheRawRangeOntoTheScreen) {
   }
 }
 
-// ET (12-bit) and ETPD (14-bit) boards share a section: a record whose points this board cannot
-// report belongs to the other board and is not used; the board's own range maps onto the screen.
-TEST_F(ConversionTest, RecordsOutsideTheBoardsRangeAreAnotherBoardsCalibration) {
+// A stored calibration is set aside only when it provably belongs to another board: it names
+// another style code, or it names none and lies outside a range the protocol fixes (ET's 12 bits
+// beside ETPD's 14 in one section). A range that is only what a field can encode proves nothing.
+TEST_F(ConversionTest, ARecordIsSetAsideOnlyWhenItProvablyBelongsToAnotherBoard) {
   const RawRange k12Bit = {0, 4095, 0, 4095};
   const RawRange k14Bit = {1, 16384, 1, 16384};
+  const RawRange k16Bit = {0, 65535, 0, 65535};
   auto targets = Targets(4, 1920, 1080);
-  auto scaled = [&](double max) {
+  auto scaled = [&](double max, const std::string& style = "") {
     return Record(BoardOf(targets, [max](const RealPair& t) {
-      return RealPair{t.x / 1919 * max, t.y / 1079 * max};
-    }));
+             return RealPair{t.x / 1919 * max, t.y / 1079 * max};
+           })) + (style.empty() ? "" : " style=\"" + style + "\"");
   };
   // The shipped record of the section, made for the 14-bit boards.
   const std::string shipped =
@@ -275,37 +278,62 @@ TEST_F(ConversionTest, RecordsOutsideTheBoardsRangeAreAnotherBoardsCalibration) 
   const struct {
     const char* name;
     std::string record;
+    int code;  // the board's style code
     RawRange range;
+    bool fixed;
     bool calibrated;
     double x, y;
     int sx, sy;
   } cases[] = {
-      {"shipped record, ET board", shipped, k12Bit, false, 4095, 4095, 1919, 1079},
-      {"shipped record, ET board, middle", shipped, k12Bit, false, 2047.5, 0, 959, 0},
-      {"ETPD-made record, ET board", scaled(16384), k12Bit, false, 4095, 0, 1919, 0},
-      {"ET-made record, ET board", scaled(4095), k12Bit, true, 4095, 4095, 1919, 1079},
-      {"shipped record, ETPD board", shipped, k14Bit, true, 656.32, 15728.68, 76, 1036},
+      {"shipped record, ET board", shipped, 0, k12Bit, true, false, 4095, 4095, 1919, 1079},
+      {"shipped record, ET board, middle", shipped, 0, k12Bit, true, false, 2047.5, 0, 959, 0},
+      {"ETPD-made record without style, ET board", scaled(16384), 0, k12Bit, true, false, 4095, 0, 1919, 0},
+      {"ET-made record without style, ET board", scaled(4095), 0, k12Bit, true, true, 4095, 4095, 1919, 1079},
+      {"shipped record, ETPD board", shipped, 20, k14Bit, true, true, 656.32, 15728.68, 76, 1036},
       // A point just past the range (rounding of an average) still counts.
       {"edge record, ET board",
-       "dotNum=\"4\" dot0=\"(-20,-20)\" dot1=\"(-20,4110)\" dot2=\"(4110,-20)\" "
-       "dot3=\"(4110,4110)\"",
-       k12Bit, true, -20, -20, 76, 43},
+       "dotNum=\"4\" dot0=\"(-20,-20)\" dot1=\"(-20,4110)\" dot2=\"(4110,-20)\" dot3=\"(4110,4110)\"", 0,
+       k12Bit, true, true, -20, -20, 76, 43},
+      // The style key decides, wherever the points lie.
+      {"made by ETPD (20), ET board", scaled(4095, "20"), 0, k12Bit, true, false, 4095, 0, 1919, 0},
+      {"made by ET (0), ET board", scaled(4095, "0"), 0, k12Bit, true, true, 4095, 4095, 1919, 1079},
+      {"made by 19, board of 20", scaled(16384, "19"), 20, k14Bit, true, false, 16384, 1, 1919, 0},
+      {"made by 20, board of 20", scaled(16384, "20"), 20, k14Bit, true, true, 16384, 16384, 1919, 1079},
+      // Frames and digitisers of any size: the encodable range proves nothing.
+      {"16-bit frame beyond half its range", scaled(60000), 17, k16Bit, false, true, 60000, 60000, 1919, 1079},
+      {"IR frame of 600 units", scaled(600 * 256.0), 7, {0, 16777215, 0, 16777215}, false, true, 600 * 256.0, 0,
+       1919, 0},
+      {"another frame's record", scaled(60000, "11"), 10, k16Bit, false, false, 65535, 0, 1919, 0},
   };
   for (const auto& c : cases) {
     path = dir.Write("Config/config.xml", ConfigWith(c.record));
     auto conv = CreateConversion(kStyle, "coordinate", path);
     conv->SetRawRange(c.range);
+    conv->SetBoard(c.code, c.range, c.fixed);
     conv->SetScreenSize(1920, 1080);
-    testing::internal::CaptureStdout();
     conv->Update();
-    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(c.calibrated, conv->IsCalibrated()) << c.name;
-    EXPECT_EQ(!c.calibrated, log.find("belong to another board") != std::string::npos)
-        << c.name << ": " << log;
     ScreenPoint p = conv->Convert(c.x, c.y);
     EXPECT_EQ(c.sx, p.x) << c.name;
     EXPECT_EQ(c.sy, p.y) << c.name;
   }
+}
+
+// The decision is logged once, not at every reload of the same record.
+TEST_F(ConversionTest, TheRecordDecisionIsLoggedOnce) {
+  path = dir.Write("Config/config.xml", ConfigWith(Record(BoardOf(Targets(4, 1920, 1080), [](const RealPair& t) {
+                                                     return RealPair{t.x * 2, t.y * 2};
+                                                   })) + " style=\"1\""));
+  auto conv = CreateConversion(kStyle, "coordinate", path);
+  conv->SetBoard(20, {1, 16384, 1, 16384}, true);
+  conv->SetScreenSize(1920, 1080);
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) conv->Update();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(conv->IsCalibrated());
+  const size_t first = log.find("made by style 1");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("made by style 1", first + 1), std::string::npos) << log;
 }
 
 TEST_F(ConversionTest, DegenerateCalibrationsStayOnTheScreen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "RawRange.h"
+#include "OrientAdvise.h"
 #include "RecordingBoardApp.h"
 #include "TempDir.h"
 
@@ -57,6 +60,7 @@ class OrientProcessTest : public ::testing::Test {
   static int Touch(COrientProcess& p, int n, const RealPair& at) {
     return Touch(p, n, static_cast<int>(at.x), static_cast<int>(at.y));
   }
+  static int FeedTouch(COrientProcess& p, int n, const RealPair& at) { return Touch(p, n, at); }
 
   TempDir dir;
   std::string path;
@@ -195,6 +199,7 @@ TEST_F(OrientProcessTest, ARunIsStoredWholeOrNotAtAll) {
   };
   for (const Case& c : cases) {
     app.reloads = 0;
+    app.notified.clear();
     COrientProcess p("ZynBoardWorkETPD", Write());
     ASSERT_TRUE(p.Start(4, 1));
     for (int i = 0; i < 3; ++i) Touch(p, 19, GridPoint(4, i));
@@ -202,12 +207,56 @@ TEST_F(OrientProcessTest, ARunIsStoredWholeOrNotAtAll) {
     std::string before = c.fileStays ? ReadFileText(path) : "";
     EXPECT_EQ(Touch(p, 19, GridPoint(4, 3)), 1) << c.name;
     EXPECT_EQ(app.reloads, 1) << c.name;  // the unchanged record is reloaded
+    // Not reported as done: a tool that did not announce the failure advise hears nothing more.
+    EXPECT_EQ(app.notified, std::vector<std::string>(3, "fin")) << c.name;
     EXPECT_EQ(std::filesystem::exists(path), c.fileStays) << c.name;
     if (c.fileStays) {
       EXPECT_EQ(ReadFileText(path), before) << c.name;
     }
     chmod(path.c_str(), 0644);
   }
+}
+
+// A tool that announced it hears why the last point's save failed, in place of "fin"; the soft
+// keys' positions (mode 2) the same.
+TEST_F(OrientProcessTest, AFailedSaveIsAdvisedToAToolThatUnderstandsIt) {
+  struct Case {
+    const char* name;
+    int mode;
+    void (*spoil)(const std::string& path);
+    int error;
+  };
+  const Case cases[] = {
+      {"calibration, read-only file", 1, [](const std::string& f) { chmod(f.c_str(), 0444); }, EACCES},
+      {"calibration, file gone", 1, [](const std::string& f) { std::filesystem::remove(f); }, ENOENT},
+      {"soft keys, read-only file", 2, [](const std::string& f) { chmod(f.c_str(), 0444); }, EACCES},
+  };
+  for (const Case& c : cases) {
+    app.notified.clear();
+    COrientProcess p("ZynBoardWorkETPD", Write());
+    ASSERT_TRUE(p.Start(4, c.mode, kAdvisesRejected | kAdvisesSaveFailed));
+    for (int i = 0; i < 3; ++i) Touch(p, 19, GridPoint(4, i));
+    c.spoil(path);
+    EXPECT_EQ(Touch(p, 19, GridPoint(4, 3)), 1) << c.name;
+    const std::vector<std::string> want = {"fin", "fin", "fin", "e" + std::to_string(c.error)};
+    EXPECT_EQ(app.notified, want) << c.name;
+    int error = -1;
+    EXPECT_TRUE(IsSaveFailedAdvise(app.notified.back(), &error));
+    EXPECT_EQ(error, c.error);
+    chmod(path.c_str(), 0644);
+  }
+  // A save that works ends with "fin" and names the style code beside the points.
+  app.notified.clear();
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  p.SetStyleCode(19);
+  ASSERT_TRUE(p.Start(4, 1, kAdvisesSaveFailed));
+  for (int i = 0; i < 4; ++i) Touch(p, 19, GridPoint(4, i));
+  EXPECT_EQ(app.notified, std::vector<std::string>(4, "fin"));
+  CConfigXML cfg;
+  ASSERT_TRUE(cfg.Open(path.c_str()));
+  std::string style;
+  EXPECT_TRUE(cfg.GetString("ZynBoardWorkETPD", "coordinate", "style", style));
+  EXPECT_EQ(style, "19");
 }
 
 TEST_F(OrientProcessTest, SampleCountOutsideItsLimitsFallsBackToTen) {
@@ -278,8 +327,9 @@ TEST_F(OrientProcessTest, NoApplicationNoNotice) {
   SetBoardApp(&app);
 }
 
-// A touch that cannot belong to the current target, at every position of a 9-point run: the
-// target stays, the tool hears "off", and the run still stores the right points.
+// A touch that cannot belong to the current target, at every position of a 9-point run after
+// the first two (taken as they come: nothing is measured before them): the target stays, the
+// tool hears "off", and the run still stores the right points.
 TEST_F(OrientProcessTest, AMisclickAtAnyTargetIsNotTakenAndTheRunStoresTheRightPoints) {
   struct Miss {
     const char* what;
@@ -290,22 +340,20 @@ TEST_F(OrientProcessTest, AMisclickAtAnyTargetIsNotTakenAndTheRunStoresTheRightP
       {"previous target", [](int t) { return t == 0 ? GridPoint(9, 4) : GridPoint(9, t - 1); }},
       // A target further on (a jump ahead); for the last one the first target.
       {"target ahead", [](int t) { return GridPoint(9, t == 8 ? 0 : (t + 4) % 9 == t ? 0 : (t + 4) % 9); }},
-      // Halfway to the neighbouring target along the row or column. Nothing is known before
-      // the first target but the board's range, so there only the inner part is refused.
+      // Halfway to the neighbouring target along the row or column.
       {"half a step off",
        [](int t) {
-         if (t == 0) return RealPair{8000, 3000};
          RealPair p = GridPoint(9, t);
          p.y += t % 3 == 2 ? -3500 : 3500;
          return p;
        }},
   };
   for (const Miss& m : misses) {
-    for (int at = 0; at < 9; ++at) {
+    for (int at = 2; at < 9; ++at) {
       app.notified.clear();
       app.reloads = 0;
       COrientProcess p("ZynBoardWorkETPD", Write());
-      ASSERT_TRUE(p.Start(9, 1));
+      ASSERT_TRUE(p.Start(9, 1, kAdvisesRejected));
       int done = 0;
       for (int t = 0; t < 9; ++t) {
         if (t == at) {
@@ -353,7 +401,7 @@ TEST_F(OrientProcessTest, MirroredTurnedAndSlightlyDistortedGridsAreTakenWhole) 
   for (const Layout& l : layouts) {
     app.notified.clear();
     COrientProcess p("ZynBoardWorkETPD", Write());
-    ASSERT_TRUE(p.Start(9, 1));
+    ASSERT_TRUE(p.Start(9, 1, kAdvisesRejected));
     int done = 0;
     for (int t = 0; t < 9; ++t) done += Touch(p, 30, l.at(t / 3, t % 3));
     EXPECT_EQ(done, 1) << l.name;
@@ -364,15 +412,89 @@ TEST_F(OrientProcessTest, MirroredTurnedAndSlightlyDistortedGridsAreTakenWhole) 
 // The rule must never lock a board out: the same place touched twice for one target is taken.
 TEST_F(OrientProcessTest, ATouchRefusedTwiceAtTheSamePlaceIsTaken) {
   COrientProcess p("ZynBoardWorkETPD", Write());
-  ASSERT_TRUE(p.Start(9, 1));
+  ASSERT_TRUE(p.Start(9, 1, kAdvisesRejected));
   Touch(p, 30, GridPoint(9, 0));
-  Touch(p, 30, GridPoint(9, 0));  // refused: the first target again
-  EXPECT_EQ(p.CurTarget(), 1);
-  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x), static_cast<int>(GridPoint(9, 4).y));  // refused elsewhere
-  EXPECT_EQ(p.CurTarget(), 1);
-  Touch(p, 30, static_cast<int>(GridPoint(9, 4).x) + 20, static_cast<int>(GridPoint(9, 4).y));  // insists
+  Touch(p, 30, GridPoint(9, 1));
+  Touch(p, 30, GridPoint(9, 1));  // refused: the previous target again
   EXPECT_EQ(p.CurTarget(), 2);
-  EXPECT_EQ(app.notified, (std::vector<std::string>{"fin", "off", "off", "fin"}));
+  Touch(p, 30, GridPoint(9, 7));  // refused elsewhere
+  EXPECT_EQ(p.CurTarget(), 2);
+  Touch(p, 30, static_cast<int>(GridPoint(9, 7).x) + 20, static_cast<int>(GridPoint(9, 7).y));  // insists
+  EXPECT_EQ(p.CurTarget(), 3);
+  EXPECT_EQ(app.notified, (std::vector<std::string>{"fin", "fin", "off", "off", "fin"}));
+}
+
+// A tool that did not announce "off" advances on every advise: every touch is taken, as before.
+TEST_F(OrientProcessTest, AToolThatDidNotAnnounceOffHasEveryTouchTaken) {
+  COrientProcess p("ZynBoardWorkETPD", Write());
+  ASSERT_TRUE(p.Start(4, 1, kAdvisesSaveFailed));
+  Touch(p, 30, GridPoint(4, 0));
+  Touch(p, 30, GridPoint(4, 1));
+  Touch(p, 30, GridPoint(4, 1));  // the previous target again: taken for target 2
+  EXPECT_EQ(p.CurTarget(), 3);
+  EXPECT_EQ(app.notified, std::vector<std::string>(3, "fin"));
+}
+
+// The rule judges a touch against the steps of this run only, whatever the board's units: a grid
+// a few units wide, a 12-bit pen, a 16-bit frame, an IR frame of 600 units in 1/256 steps, a
+// rotated UI board with negative coordinates. The right touches are all taken; a touch of the
+// previous target again, or half a step off, is not.
+TEST_F(OrientProcessTest, TheMisclickRuleHoldsOnLargeAndSmallRanges) {
+  struct Board {
+    const char* name;
+    double x0, y0;  // the first target's board point
+    double ux, uy;  // one column step
+    double vx, vy;  // one row step
+  };
+  const Board boards[] = {
+      {"a few units", 2, 3, 30, 0, 0, 17},
+      {"12-bit pen", 180, 200, 3600, 0, 0, 3500},
+      {"16-bit frame", 2600, 2500, 60000, 0, 0, 58000},
+      {"IR frame of 600 units", 5120, 6400, 560 * 256.0, 0, 0, 520 * 256.0},
+      {"mirrored 16-bit frame", 63000, 2500, -60000, 0, 0, 58000},
+      {"UI board, turned", -5000, 10000, 0, 35000, 45000, 0},
+  };
+  enum Touch { kRight, kPrevious, kHalfStep };
+  const struct {
+    const char* name;
+    int count;
+    int at;      // the target touched wrongly first
+    Touch kind;
+  } cases[] = {
+      {"4 points, all right", 4, -1, kRight},
+      {"4 points, the second again for the third", 4, 2, kPrevious},
+      {"4 points, half a step off at the last", 4, 3, kHalfStep},
+      {"9 points, half a step off down the first column", 9, 2, kHalfStep},
+      {"9 points, the third again for the fourth", 9, 3, kPrevious},
+      {"20 points, half a step off in the middle", 20, 9, kHalfStep},
+  };
+  for (const Board& b : boards) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(b.name) + ": " + c.name);
+      int cols = 0, rows = 0;
+      rawrange::GridOf(c.count, cols, rows);
+      auto at = [&](int t, double dr = 0) {
+        const double col = t / rows, row = t % rows + dr;
+        return RealPair{b.x0 + col * b.ux + row * b.vx, b.y0 + col * b.uy + row * b.vy};
+      };
+      app.notified.clear();
+      COrientProcess p("ZynBoardWorkIR", Write("ZynBoardWorkIR"));
+      ASSERT_TRUE(p.Start(c.count, 1, kAdvisesRejected));
+      std::vector<std::string> want;
+      for (int t = 0; t < c.count; ++t) {
+        if (t == c.at) {
+          const RealPair wrong = c.kind == kPrevious ? at(t - 1) : at(t, t % rows == rows - 1 ? -0.5 : 0.5);
+          FeedTouch(p, 40, wrong);
+          EXPECT_EQ(p.CurTarget(), t);
+          want.push_back("off");
+        }
+        FeedTouch(p, 40, at(t));
+        EXPECT_EQ(p.CurTarget(), t + 1) << "target " << t;
+        want.push_back("fin");
+      }
+      EXPECT_EQ(app.notified, want);
+    }
+  }
 }
 
 TEST_F(OrientProcessTest, KeyPointsAreNeverJudged) {

@@ -113,11 +113,16 @@ TEST_F(ControlChannel, StartRequestsBecomeWorkCommands) {
     Commands commands;
   } cases[] = {
       {"Orient", "9", true, {{1, 9}}},
+      // A tool names the advises it understands after the count; the work thread hears them first.
+      {"Orient", "9 off err", true, {{14, 3}, {1, 9}}},
+      {"Orient", "4 err", true, {{14, 2}, {1, 4}}},
+      {"Orient", "4 other words", true, {{1, 4}}},
       {"Orient", "26", false, {}},
       {"Orient", "0", false, {}},
       {"Orient", "abc", false, {}},
       {"SideKey", "0", true, {{3, 0}}},
       {"SideKey", "4", true, {{2, 4}}},
+      {"SideKey", "4 err", true, {{14, 2}, {2, 4}}},
       {"SideKey", "four", true, {{3, 0}}},
       {"PENSET", "PENSET", true, {{4, 0}}},
       {"SetSpeed", "x5", true, {{12, 0}}},

@@ -301,13 +301,14 @@ TEST_F(IrTest, FrameBackAfterALossIsSetUpAgain) {
 
 TEST_F(IrTest, TouchPressesMovesAndTheLiftReleases) {
   auto ir = MakeIr();
-  Feed(*ir, Shadow(0xB1, 16384, 16384));
-  EXPECT_EQ(16384 + 0, ir->RawX());
-  Feed(*ir, Shadow(0xB3, 20000, 17000));
+  // Edges of 16-bit frame units, the position in 1/256 of a unit: 32768 units is the middle.
+  Feed(*ir, Shadow(0xB1, 32768 * 256, 32768 * 256));
+  EXPECT_EQ(32768 * 256 + 0, ir->RawX());
+  Feed(*ir, Shadow(0xB3, 33000 * 256, 33000 * 256));
   Feed(*ir, Lift());
   const std::vector<std::string> seen = Pointer();
   ASSERT_FALSE(seen.empty());
-  // Uncalibrated, half the raw range is the middle of the screen.
+  // Uncalibrated, the middle of what the edges can encode is the middle of the screen.
   EXPECT_EQ("move 960 540", seen.front());
   EXPECT_EQ(1, CountOf("down1"));
   EXPECT_EQ(1, CountOf("up1"));

@@ -9,7 +9,10 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <wx/button.h>
 
@@ -160,6 +163,40 @@ TEST(OrientGui, ARunTheServerDoesNotStartShowsAMessageInsteadOfTheTargets) {
     if (!Destroyed(d)) d->Destroy();
     wxAppConsole::GetInstance()->ProcessIdle();
   }
+}
+
+// The server could not store the points: the user reads that the calibration was not saved and
+// why, and no check step measures the old calibration; the start request said the tool knows
+// this advise and "off".
+TEST(OrientGui, AFailedSaveIsShownInsteadOfTheCheck) {
+  FakeIpcServer server;
+  MyClient client(1);
+  ASSERT_TRUE(client.Connect("127.0.0.1", std::to_string(server.Port()), "Orient"));
+  auto* d = new OrientDialog("ZynBoardWorkETPD", &client);
+  d->SetQuietRefusal(true);
+  d->Show();
+  d->StartCalibration();
+  ASSERT_NE(d->Window(), nullptr);
+  const std::vector<std::string> log = server.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "start:9 off err"), log.end()) << ::testing::PrintToString(log);
+  OrientPanel* panel = d->Window()->Panel();
+  int ends = 0;
+  panel->SetOnEnd([&] { ++ends; });
+  for (int i = 0; i < 8; ++i) panel->ChangeImage();
+  panel->SaveFailed(ENOSPC);
+  EXPECT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Failed);
+  EXPECT_NE(panel->ProgressText().Find(wxString::FromUTF8(strerror(ENOSPC))), wxNOT_FOUND)
+      << panel->ProgressText().utf8_string();
+  EXPECT_NE(panel->InstructionText().Find(wxString::FromUTF8("没有保存")), wxNOT_FOUND);
+  for (wxStaticBitmap* mark : panel->Marks()) EXPECT_FALSE(mark->IsShown());
+  EXPECT_TRUE(panel->CloseButton()->IsShown());
+  panel->ChangeImage();  // a late advise starts no check
+  EXPECT_EQ(panel->CurrentPhase(), OrientPanel::Phase::Failed);
+  EXPECT_EQ(ends, 0);
+  Click(panel->CloseButton());
+  EXPECT_EQ(ends, 1);
+  d->Destroy();
+  wxAppConsole::GetInstance()->ProcessIdle();
 }
 
 TEST(OrientGui, TheTargetScreenIsLeftByItsCloseButtonOrAMinuteWithoutATouch) {

@@ -9,6 +9,7 @@
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ TEST_F(SideKeyDialog, SetupSavesSwitchThenLearnsAllKeysInOrder) {
   Tick(true);
   Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
   EXPECT_NE(FileText().find("Enable_Soft_Sidekey=\"1\""), std::string::npos);
-  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:-1", "stop:-1", "start:28"}));
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:-1", "stop:-1", "start:28 err"}));
   EXPECT_FALSE(m_pDialog->IsShown());
   SideKeyWin* win = m_pDialog->LearningWindow();
   ASSERT_NE(win, nullptr);
@@ -145,10 +146,25 @@ TEST_F(SideKeyDialog, SetupSavesSwitchThenLearnsAllKeysInOrder) {
   EXPECT_TRUE(Destroyed(m_pDialog));
 }
 
+// The server could not store the learned positions: the user is told why, and the tool ends.
+TEST_F(SideKeyDialog, AFailedSaveOfThePositionsIsShownAndEndsTheTool) {
+  Open("ZynBoardWorkETPD", "<Flag Enable_Soft_Sidekey=\"1\"/>");
+  m_pDialog->SetQuiet(true);
+  Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
+  ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
+  for (int k = 1; k <= 27; ++k) m_pDialog->OnAdvise("fin");
+  EXPECT_FALSE(Destroyed(m_pDialog));
+  m_pDialog->OnAdvise("e28");
+  EXPECT_TRUE(Destroyed(m_pDialog));
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8(strerror(28))), wxNOT_FOUND)
+      << m_pDialog->LastMessage().utf8_string();
+  EXPECT_NE(m_pDialog->LastMessage().Find(wxString::FromUTF8("没有保存")), wxNOT_FOUND);
+}
+
 TEST_F(SideKeyDialog, UiStyleLearnsOnlyTheLeftColumn) {
   Open("ZynBoardWorkUI", "<Flag Enable_Soft_Sidekey=\"1\"/>");
   Send(wxEVT_BUTTON, MainDialog::ID_SETUP);
-  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:14"}));
+  EXPECT_TRUE(ServerSaw({"connect:SideKey", "start:14 err"}));
   ASSERT_NE(m_pDialog->LearningWindow(), nullptr);
   EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->Progress().Count(), 14);
   EXPECT_EQ(m_pDialog->LearningWindow()->Panel()->KeyImage(13)->GetPosition(), wxPoint(561, 939));
