@@ -2,15 +2,37 @@
 // the handlers, with a recording pointer, the real side keys and calibration, and a recording
 // application (local link, dual connection, timers).
 //
-// Input: style row, mode, mode argument, then a program of steps:
+// Input: style row, mode byte (bits 0-1 normal, calibration, dual, split; bit 2 hardware keys;
+// bit 3 soft-key learning instead of calibration; bit 4 soft keys on), mode argument, then a
+// program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
 //   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
 //             frame's), the style's body bytes from the input, check byte right
-//   11xxxxxx  an event from the main thread (kEvents)
+//   11xxxxxx  an event from the main thread (Event)
 // A new style is one row of kStyles.
+//
+// State persists across inputs, as on a board that stays plugged in: one work thread per style
+// and set-up (mode, soft keys on or off, hardware keys or not) is made from the shipped
+// configuration at its first input and kept, with its configuration file, in its mode; an event
+// that ends the mode has the next input enter it again. The records are cleared per input.
+// Making a work thread per input reads and writes its configuration a dozen times, which held
+// the target to about a hundred inputs a second. What persists is what a long-running board
+// carries: a held pointer, latches, tracks, a calibration run under way or saved. An input may
+// unplug its board (a rare event); the next input plugs a fresh one, so the destruction path is
+// fuzzed too. A crash that a saved input does not reproduce on its own needs the inputs before
+// it: rerun the campaign's corpus in order (-runs=0 over the folder).
+//
+// Time is virtual (CVirtualClock): pauses return at once and move it on, and each reading moves it
+// 10 ms, so that long presses, lift time-outs, answer windows, the end of a calibration run and
+// the camera's silence rule all happen within an input, without sleeping.
+//
+// At exit the target prints, per style, the inputs it ran and the reports its read loop handled
+// (lines "fuzz-count: ..."), so a campaign shows that every style's report handling was reached.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +41,7 @@
 #include "FuzzSupport.h"
 #include "Globals.h"
 #include "ScreenSize.h"
+#include "VirtualClock.h"
 #include "WorkFakes.h"
 #include "ZynBoardWorkDVT.h"
 #include "ZynBoardWorkET.h"
@@ -33,16 +56,6 @@
 namespace {
 
 using fuzzsupport::Bytes;
-
-// A clock that never sleeps and moves 10 ms per look, so long presses and double taps happen.
-class StepClock : public CMouseCtrlClock {
- public:
-  int64_t NowMs() override { return m_Now += 10; }
-  void Pause(int) override {}
-
- private:
-  int64_t m_Now = 1000000;
-};
 
 using Report = std::vector<unsigned char>;
 
@@ -125,24 +138,143 @@ const FuzzStyle kStyles[] = {
 };
 const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
-enum Mode { kNormal, kCalibration, kDual, kSplit };
+enum Mode { kNormal, kCalibration, kDual, kSplit, kKeyLearning, kModeCount };
+const char* const kModeNames[kModeCount] = {"normal", "calibration", "dual", "split",
+                                            "soft-key learning"};
+
+// What each style ran: inputs by mode, inputs with soft keys on, reports read.
+struct StyleCount {
+  long inputs[kModeCount] = {};
+  long softKeys = 0;
+  long reports = 0;
+};
+StyleCount g_Counts[kStyleCount];
+
+void PrintCounts() {
+  for (int i = 0; i < kStyleCount; ++i) {
+    const StyleCount& c = g_Counts[i];
+    fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", kStyles[i].name, c.reports);
+    for (int m = 0; m < kModeCount; ++m) fprintf(stderr, "%s %ld, ", kModeNames[m], c.inputs[m]);
+    fprintf(stderr, "soft keys on %ld\n", c.softKeys);
+  }
+}
 
 
-void Event(CZynBoardWorkBase& work, FakeDevice& device, int which, int arg) {
-  switch (which % 8) {
+FakeApp* g_App = nullptr;  // the application of every board, for the life of the process
+
+// A board plugged in for good: one per style and set-up, kept from input to input.
+struct Board {
+  std::string config;
+  FakeDevice* device = nullptr;  // owned by the work thread
+  std::vector<std::string> pointer;
+  std::mutex pointerLock;
+  std::unique_ptr<CZynBoardWorkBase> work;
+  bool modeLeft = true;  // an event may have ended the board's mode
+  bool runStarted = false;  // the calibration start was taken (a count off the grids is not)
+
+  bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
+    config = fuzzsupport::PrivateDir() + "/config-" + style.name + (softKeys ? "-soft" : "") +
+             (hardwareKeys ? "-keys" : "") + ".xml";
+    if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
+    if (softKeys) {
+      CConfigXML cfg;
+      if (cfg.Open(config.c_str())) {
+        std::string section = std::string("ZynBoardWork") + style.name;
+        cfg.SetInt(section.c_str(), "Flag", "Enable_Soft_Sidekey", 1);
+        cfg.Save();
+      }
+    }
+    WorkEnvironment env;
+    env.configPath = config;
+    env.clock = std::make_shared<CVirtualClock>(10 * 1000);
+    env.makeMouse = [this](const std::string& name) {
+      return std::make_unique<RecordingMouse>(name, &pointer, &pointerLock);
+    };
+    device = new FakeDevice(hardwareKeys);
+    work = style.make(env);
+    if (style.prepare) style.prepare(*device);
+    if (work->Init(device)) return true;
+    work.reset();
+    return false;
+  }
+  // The unplug: the work thread's destruction releases what it holds.
+  void Unplug() {
+    work.reset();
+    device = nullptr;
+    modeLeft = true;
+  }
+  // Into `mode` with the commands the whiteboard application and the tools send, unless the
+  // board is in it still (calibration start and the modes' ends read the configuration).
+  void EnterMode(Mode mode, int arg) {
+    // A finished run starts again; a refused one is not asked again.
+    const bool runOver = runStarted && work->OrientMode() == 0;
+    if (!modeLeft && !runOver) return;
+    work->Command(10, 0);
+    work->Command(0, 0);
+    runStarted = false;
+    switch (mode) {
+      case kCalibration: runStarted = work->Command(1, arg % 40); break;
+      case kKeyLearning: runStarted = work->Command(2, arg % 40); break;
+      case kDual: work->Command(8, 1024 + arg); break;
+      case kSplit:
+        work->Command(9, 1024 + arg);
+        work->Command(11, arg * 8);  // the split position from "WorkRect"; 0 leaves it unset
+        break;
+      default: break;
+    }
+    modeLeft = false;
+  }
+  // The records of the pointer, the application and the board.
+  void Clear() {
+    g_App->Clear();
+    {
+      std::lock_guard<std::mutex> lock(pointerLock);
+      pointer.clear();
+    }
+    std::lock_guard<std::mutex> lock(device->mutex);
+    device->reads.clear();
+    device->writes.clear();
+  }
+};
+
+// Per style, mode, soft keys on or off, hardware keys or not.
+Board g_Boards[kStyleCount][kModeCount][2][2];
+
+// An event from the main thread; false for an unplug. The events that load the configuration
+// (60 to 62), end a mode (which the next input enters again) or unplug the board (63 followed by
+// the byte 0x55) cost as much as tens of inputs: one of them per input (`costly`), the later
+// ones are silent reads.
+bool Event(Board& board, int which, Bytes& in, bool& costly) {
+  CZynBoardWorkBase& work = *board.work;
+  const bool dear = which >= 60 || which % 5 == 2 || which % 5 == 3;
+  if (dear && costly) which = 4;
+  if (dear) costly = true;
+  switch (which) {
+    case 60: work.Command(4, 0); return true;       // pen-tray settings changed
+    case 61: work.Command(3, 0); return true;       // soft keys switched
+    case 62: work.ReloadConversion(); return true;  // calibration saved
+    case 63:
+      if (in.Byte() == 0x55) return false;
+      break;
+    default: break;
+  }
+  switch (which % 5) {
     case 0: work.OnWorkTimer(); break;        // the 100 ms work timer
     case 1: work.RunSideKeyPending(); break;  // the side-key timer
-    case 2: work.Command(0, 0); break;        // calibration ended by the tool
-    case 3: work.Command(4, 0); break;        // pen-tray settings changed
-    case 4: work.Command(10, 0); break;       // dual mode ended
-    case 5: work.Command(3, 0); break;        // soft keys switched
-    case 6: work.ReloadConversion(); break;   // calibration saved
+    case 2:                                   // calibration ended by the tool
+      work.Command(0, 0);
+      board.modeLeft = true;
+      break;
+    case 3:  // the two-user modes ended
+      work.Command(10, 0);
+      board.modeLeft = true;
+      break;
     default:  // a silent read: the board sent nothing in time
-      device.Push({});
+      board.device->Push({});
       work.ReadOnce();
-      (void)arg;
       break;
   }
+  return true;
 }
 
 }  // namespace
@@ -150,60 +282,34 @@ void Event(CZynBoardWorkBase& work, FakeDevice& device, int which, int arg) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietProcess();
   screen::SetSizeSource([] { return ScreenSize{1920, 1080}; });
+  atexit(PrintCounts);
+  g_App = new FakeApp;  // the application for every board, for the life of the process
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
-  const FuzzStyle& style = kStyles[in.Byte() % kStyleCount];
+  const int styleIndex = in.Byte() % kStyleCount;
+  StyleCount& count = g_Counts[styleIndex];
   const uint8_t modeByte = in.Byte();
   const uint8_t arg = in.Byte();
-  const Mode mode = static_cast<Mode>(modeByte & 3);
+  Mode mode = static_cast<Mode>(modeByte & 3);
   const bool hardwareKeys = modeByte & 4;
-  const bool sideKeyRun = modeByte & 8;
+  if (mode == kCalibration && (modeByte & 8)) mode = kKeyLearning;
   const bool softKeys = modeByte & 16;
 
-  // Every input starts from the shipped configuration.
-  const std::string config = fuzzsupport::PrivateDir() + "/config.xml";
-  if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
-  if (softKeys) {
-    CConfigXML cfg;
-    if (cfg.Open(config.c_str())) {
-      std::string section = std::string("ZynBoardWork") + style.name;
-      cfg.SetInt(section.c_str(), "Flag", "Enable_Soft_Sidekey", 1);
-      cfg.Save();
-    }
-  }
+  Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys];
+  if (!board.work && !board.Plug(kStyles[styleIndex], softKeys, hardwareKeys)) return 0;
+  board.Clear();
   g_bWhiteboardStarted = false;  // true would make the pen-tray keys wait for the application
   g_bInBoardFrame = false;
+  board.EnterMode(mode, arg);
+  ++count.inputs[mode];
+  if (softKeys) ++count.softKeys;
 
-  FakeApp app;
-  StepClock clock;
-  std::vector<std::string> pointer;
-  std::mutex pointerLock;
-  WorkEnvironment env;
-  env.configPath = config;
-  env.makeMouse = [&](const std::string& name) {
-    auto mouse = std::make_unique<RecordingMouse>(name, &pointer, &pointerLock);
-    mouse->SetClock(&clock);
-    return mouse;
-  };
-  auto* device = new FakeDevice(hardwareKeys);
-  std::unique_ptr<CZynBoardWorkBase> work = style.make(env);
-  if (style.prepare) style.prepare(*device);
-  if (!work->Init(device)) return 0;
-
-  switch (mode) {
-    case kCalibration: work->Command(sideKeyRun ? 2 : 1, arg % 40); break;
-    case kDual: work->Command(8, 1024 + arg); break;
-    case kSplit:
-      work->Command(9, 1024 + arg);
-      work->Command(11, arg * 8);  // the split position from "WorkRect"; 0 leaves it unset
-      break;
-    case kNormal: break;
-  }
-
-  for (int step = 0; step < 64 && !in.Empty(); ++step) {
+  bool costly = false;
+  for (int step = 0; step < 64 && !in.Empty() && board.work; ++step) {
+    const FuzzStyle& style = kStyles[styleIndex];
     const uint8_t op = in.Byte();
     const int n = op & 0x3F;
     Report r;
@@ -224,13 +330,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:
-        Event(*work, *device, n, in.Byte());
+        if (!Event(board, n, in, costly)) board.Unplug();
         continue;
     }
     if (r.empty()) r.push_back(0);  // an empty entry would read as silence
-    device->Push(r);
-    work->ReadOnce();
+    board.device->Push(r);
+    board.work->ReadOnce();
+    ++count.reports;
   }
-  work.reset();  // the destructor path of an unplug
+  // What the input added to the records goes before it ends: libFuzzer takes an input that
+  // leaves more allocations than it freed for a leak and scans the whole heap for it.
+  if (board.work) board.Clear();
   return 0;
 }

@@ -4,14 +4,16 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
-# TARGET is one of fuzz/corpus/*: styles, config, link, ipcwire, simscript, catalog (default: all,
-# one after the other); SECONDS of fuzzing each (default 20). Each target first replays its checked-in seeds
+# TARGET is one of fuzz/corpus/*: styles, image, config, link, ipcwire, simscript, catalog
+# (default: all, one after the other); SECONDS of fuzzing each (default 20; `all 600` is the long
+# campaign, ten minutes a target). Each target first replays its checked-in seeds
 # and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then fuzzes from them; what
 # it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
 # unit slower than 10 s stops that target and fails the run; the input is left in BUILD/crashes.
 # Add it to fuzz/regressions/TARGET with the fix.
 #
-# The last lines give, per target, executions per second and executions in all.
+# The last lines give, per target, executions per second and executions in all, and the counts a
+# target prints at exit ("fuzz-count:" lines, such as the styles target's per-style counts).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
@@ -79,6 +81,9 @@ for t in "${targets[@]}"; do
     summary+=("$t: FAILED (exit $rc), log $log")
   else
     summary+=("$t: ${rate:-?} exec/s, ${runs:-?} executions in ${seconds} s")
+    while IFS= read -r line; do summary+=("  $line"); done < <(
+      awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
+           { inblock = 0 } END { for (i = 1; i <= n; ++i) print last[i] }' "$log")
   fi
 done
 

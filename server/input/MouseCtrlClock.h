@@ -1,16 +1,7 @@
 // Time source of the pointer injection: the release time for double taps and the short pauses of
-// a right click. Tests substitute a manual clock so that no test sleeps.
+// a right click. It is the work thread's clock, so that tests substitute one clock for both.
 #pragma once
 
-#include <cstdint>
+#include "WorkClock.h"
 
-class CMouseCtrlClock {
- public:
-  virtual ~CMouseCtrlClock() = default;
-  // Milliseconds of a monotonic clock: a change of the wall clock must not fake a double tap.
-  virtual int64_t NowMs();
-  virtual void Pause(int micros);
-
-  // The process's real clock.
-  static CMouseCtrlClock& System();
-};
+using CMouseCtrlClock = CWorkClock;

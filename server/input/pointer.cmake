@@ -1,7 +1,6 @@
 # Pointer injection: the action variants over five abstract primitives (no X here).
 add_library(server_input_pointer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MouseCtrlBase.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MouseCtrlClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseCtrlJitterFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseCtrlSmoothers.cpp)
 target_include_directories(server_input_pointer PUBLIC ${CMAKE_CURRENT_LIST_DIR})

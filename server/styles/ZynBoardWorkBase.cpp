@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "BoardApp.h"
@@ -63,6 +62,7 @@ bool CZynBoardWorkBase::Init(CDeviceBase* device) {
   else
     m_pMouse = pointeroutput::MakeMouse({m_StyleName, static_cast<uint16_t>(m_pDev ? m_pDev->VendorId() : 0),
                                          static_cast<uint16_t>(m_pDev ? m_pDev->ProductId() : 0)});
+  m_pMouse->SetClock(m_Env.clock.get());
   m_pMouse->LoadSettings(m_Env.configPath);
   m_pOrient = std::make_unique<COrientProcess>(m_StyleName, m_Env.configPath);
   m_pOrient->SetStyleCode(DeviceStyleCode());
@@ -149,26 +149,25 @@ void CZynBoardWorkBase::TapReport(int type, bool key) {
 
 void CZynBoardWorkBase::BeginOrientFinish() {
   m_FinishMode = m_nOrientMode;
-  m_FinishDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOrientPauseMs);
+  m_FinishDeadlineMs = Clock().NowMs() + kOrientPauseMs;
   m_Finish = kFinishPause;
 }
 
 bool CZynBoardWorkBase::OrientFinishStep() {
-  using Clock = std::chrono::steady_clock;
   const int phase = m_Finish;
   if (phase == kFinishNone) return false;
   if (phase == kFinishPause) {
     // Short slices, so that stopping the thread is not held up by the pause.
-    const auto left = m_FinishDeadline - Clock::now();
-    if (left > Clock::duration::zero()) {
-      std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(50)));
+    const int64_t left = m_FinishDeadlineMs - Clock().NowMs();
+    if (left > 0) {
+      Clock().PauseMs(static_cast<int>(std::min<int64_t>(left, 50)));
       return true;
     }
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Finish != kFinishPause) return true;  // a new run began meanwhile
     ConvertRaw();
     m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseMove);
-    m_FinishDeadline = Clock::now() + std::chrono::milliseconds(kOrientDrainLimitMs);
+    m_FinishDeadlineMs = Clock().NowMs() + kOrientDrainLimitMs;
     m_Finish = kFinishDrain;
     return true;
   }
@@ -188,7 +187,7 @@ bool CZynBoardWorkBase::OrientFinishStep() {
       memset(m_pBuf, 0, static_cast<size_t>(m_nBufLen));
     }
     if (IsTouchReport()) {
-      if (Clock::now() < m_FinishDeadline) return true;
+      if (Clock().NowMs() < m_FinishDeadlineMs) return true;
       zlog::Message("%s: the pen stayed on the board after the calibration run; drawing again",
                     m_StyleName.c_str());
     }
@@ -242,7 +241,7 @@ void CZynBoardWorkBase::NoteReport() {
 void CZynBoardWorkBase::NoteFailure() {
   // A read that waited its time has paced the loop already; one that failed at once must not
   // let it spin.
-  if (m_nLastRead < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (m_nLastRead < 0) Clock().PauseMs(1);
   // Saturates: a board left silent for months must not wrap the count back into "connected".
   if (m_nFailures < 3 * m_nLossLimit + 1) ++m_nFailures;
   if (m_nFailures > m_nLossLimit && SendsStartCommand()) SendStart();

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "InstallPaths.h"
+#include "WorkClock.h"
 #include "WorkThread.h"
 
 class CConversionBase;
@@ -34,6 +34,9 @@ struct WorkEnvironment {
   std::string configPath = paths::ConfigFile();
   // The pointer injection of a style; the default is the process's pointer output.
   std::function<std::unique_ptr<CMouseCtrlBase>(const std::string& styleName)> makeMouse;
+  // Every pause and time reading of the work thread and of its pointer injection; tests and
+  // fuzzing hand over a virtual clock. By default the process's real clock (not owned).
+  std::shared_ptr<CWorkClock> clock{std::shared_ptr<CWorkClock>(), &CWorkClock::System()};
 };
 
 class CZynBoardWorkBase : public IWorkThread {
@@ -146,6 +149,9 @@ class CZynBoardWorkBase : public IWorkThread {
   // A finished run (mode 1 or 2) has taken effect; called without m_Lock.
   virtual void OnOrientApplied(int /*mode*/) {}
 
+  // The clock of the work environment.
+  CWorkClock& Clock() const { return *m_Env.clock; }
+
   void KeyMapLookup();
   void Dispatch(int type);
   // Shows the handled report to a diagnostic listener, if any (costs one atomic load otherwise).
@@ -191,7 +197,7 @@ class CZynBoardWorkBase : public IWorkThread {
 
   enum { kFinishNone, kFinishPause, kFinishDrain };
   std::atomic<int> m_Finish{kFinishNone};  // written under m_Lock
-  std::chrono::steady_clock::time_point m_FinishDeadline;
+  int64_t m_FinishDeadlineMs = 0;  // Clock() time
   int m_FinishMode = kOrientNone;
 
   std::vector<unsigned char> m_Staging;

@@ -1,8 +1,6 @@
 #include "ZynBoardWorkETPD.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConfigXML.h"
@@ -197,7 +195,7 @@ void CZynBoardWorkETPD::LoopStep() {
 }
 
 void CZynBoardWorkETPD::AwaitAnswer() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  Clock().PauseMs(kAnswerWindowMs);
 }
 
 void CZynBoardWorkETPD::FinishKey() {
@@ -258,6 +256,10 @@ bool CZynBoardWorkETPD::Command(int number, int value) {
     }
     case 10: {
       std::lock_guard<std::recursive_mutex> lock(m_Lock);
+      // The second user's pointer is released in the application before its connection closes.
+      if (m_bPen2Down) m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+      m_bPen2Down = false;
+      m_bPen2Latch = 0;
       if (app) app->DisconnectDual();
       m_bDual = false;
       m_bDualSplit = false;

@@ -1,10 +1,8 @@
 #include "ZynBoardWorkIR.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConfigXML.h"
@@ -88,12 +86,11 @@ int CZynBoardWorkIR::ReadFrame(unsigned char* buffer) {
 }
 
 void CZynBoardWorkIR::Pause(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const int64_t end = Clock().NowMs() + ms;
   while (!TestDestroy()) {
-    const auto left = end - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        left, std::chrono::milliseconds(kPauseSliceMs)));
+    const int64_t left = end - Clock().NowMs();
+    if (left <= 0) return;
+    Clock().PauseMs(static_cast<int>(std::min<int64_t>(left, kPauseSliceMs)));
   }
 }
 
@@ -102,13 +99,12 @@ void CZynBoardWorkIR::Notice() {
 }
 
 bool CZynBoardWorkIR::DataHeadCheck() {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(m_Timing.limitMs);
+  const int64_t deadline = Clock().NowMs() + m_Timing.limitMs;
   Notice();
   Pause(m_Timing.noticeMs);
   unsigned char reply[kLength];
   // What the frame sent before it was asked is stale.
-  while (ReadFrame(reply) == kLength && Clock::now() < deadline && !TestDestroy()) {
+  while (ReadFrame(reply) == kLength && Clock().NowMs() < deadline && !TestDestroy()) {
   }
   if (m_pDev && m_pDev->Kind() == kConnHid) {
     if (!WriteCommand(CommandPacket(kCmdWake))) {
@@ -121,13 +117,13 @@ bool CZynBoardWorkIR::DataHeadCheck() {
   bool finished = false;
   while (!finished) {
     if (TestDestroy()) return false;
-    if (Clock::now() >= deadline) {
+    if (Clock().NowMs() >= deadline) {
       zlog::Error("%s: the touch frame did not finish its start-up handshake within %d ms "
                   "(model code %d); giving up until it is plugged in again",
                   m_StyleName.c_str(), m_Timing.limitMs, talk.Model());
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollPauseMs));
+    Clock().PauseMs(kPollPauseMs);
     if (talk.Polling()) {
       const std::vector<unsigned char> poll = CommandPacket(kCmdStart);
       if (WriteData(poll.data(), kLength) != kLength) break;
@@ -137,7 +133,7 @@ bool CZynBoardWorkIR::DataHeadCheck() {
     if (n == 0) {
       if (talk.EmptyRead()) {
         zlog::Out("ggggggggg...\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollPauseMs));
+        Clock().PauseMs(kPollPauseMs);
       }
       continue;
     }

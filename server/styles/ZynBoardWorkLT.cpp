@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConversionATF.h"
@@ -17,7 +16,7 @@
 namespace {
 
 constexpr int kAnswerWindowMs = 20;  // for "InBoardFrm" after "bard"
-constexpr auto kReadPause = std::chrono::microseconds(100);
+constexpr int kReadPauseMicros = 100;
 constexpr int kSplitDeadZone = 9;    // pixels either side of the split where one touch does nothing
 const ScreenPoint kNoPosition{INT_MIN, INT_MIN};
 
@@ -30,7 +29,7 @@ CZynBoardWorkLT::CZynBoardWorkLT(WorkEnvironment env)
   m_StyleName = "ZynBoardWorkLT";
   m_nBufLen = LtReport::kLength;
   m_KeyMap.clear();
-  m_LastReport = std::chrono::steady_clock::now();
+  m_LastReportMs = Clock().NowMs();
 }
 
 CZynBoardWorkLT::~CZynBoardWorkLT() {
@@ -81,20 +80,20 @@ void CZynBoardWorkLT::LoopStep() {
   if (ReadStaged(m_nBufLen) != m_nBufLen) {
     // The image processing has no new result yet.
     ReleaseOnSilence();
-    std::this_thread::sleep_for(kReadPause);
+    Clock().Pause(kReadPauseMicros);
     return;
   }
   bool pause = true;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TakeStaged();
-    m_LastReport = std::chrono::steady_clock::now();
+    m_LastReportMs = Clock().NowMs();
     pause = HandleReport();
     const int status = m_Report.status1;
     TapReport(status, status == LtReport::kFront || status == LtReport::kBack);
   }
   FinishPendingKey();
-  if (pause) std::this_thread::sleep_for(kReadPause);
+  if (pause) Clock().Pause(kReadPauseMicros);
 }
 
 // At the end of a calibration run the pen counts as lifted only when a processed frame showed
@@ -104,9 +103,9 @@ void CZynBoardWorkLT::LoopStep() {
 int CZynBoardWorkLT::ReadData(unsigned char* buffer, int length) {
   int n = CZynBoardWorkBase::ReadData(buffer, length);
   if (n == length || !OrientFinishing()) return n;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSilenceReleaseMs);
-  while (n != length && !TestDestroy() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kReadPause);
+  const int64_t deadline = Clock().NowMs() + kSilenceReleaseMs;
+  while (n != length && !TestDestroy() && Clock().NowMs() < deadline) {
+    Clock().Pause(kReadPauseMicros);
     n = CZynBoardWorkBase::ReadData(buffer, length);
   }
   return n;
@@ -138,14 +137,20 @@ bool CZynBoardWorkLT::HandleReport() {
     OnDataAlt2();
   else
     OnData();
+  // A pointer the handler released belongs to a user whose touch a key took: that key stays
+  // latched while it is held, or it would fire again on the next report.
+  if (m_nKeyLatches & 1) m_bPen1Latch = 1;
+  if (m_nKeyLatches & 2) m_bPen2Latch = 1;
+  m_nKeyLatches = 0;
   return true;
 }
 
 void CZynBoardWorkLT::ReleaseOnSilence() {
-  if (!m_bTDown && !m_bSDown) return;
-  if (std::chrono::steady_clock::now() - m_LastReport < std::chrono::milliseconds(kSilenceReleaseMs))
-    return;
+  // The pointer flags change on the main thread too (the work timer, leaving the two-user
+  // modes): they are read under the lock that guards those writes.
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!m_bTDown && !m_bSDown) return;
+  if (Clock().NowMs() - m_LastReportMs < kSilenceReleaseMs) return;
   zlog::Message("%s: no camera reports for %d ms; pointers released", m_StyleName.c_str(),
                 kSilenceReleaseMs);
   ReleaseAll();
@@ -160,23 +165,38 @@ bool CZynBoardWorkLT::IsTouchReport() const {
 // ---- soft keys ----
 
 bool CZynBoardWorkLT::SoftKeys() {
-  const LtReport& r = m_Report;
-  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2}, statuses[2] = {r.status1, r.status2};
+  LtReport& r = m_Report;
+  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2};
+  int32_t* statuses[2] = {&r.status1, &r.status2};
+  const bool twoUsers = m_bDual || m_bDualSplit;
+  bool taken = false;
+  m_nKeyLatches = 0;
   for (int i = 0; i < 2; ++i) {
-    if (statuses[i] != LtReport::kTouching && statuses[i] != LtReport::kEnded) continue;
+    const int32_t status = *statuses[i];
+    if (status != LtReport::kTouching && status != LtReport::kEnded) continue;
     // A point the conversion gives no position (outside the board, a degenerate cell) lies on
     // no key; otherwise the position counts on or off the screen, as the keys lie at its edges.
     ScreenPoint p = kNoPosition;
     m_pConv->ConvertChecked(xs[i], ys[i], p);
     if (p.x == kNoPosition.x && p.y == kNoPosition.y) continue;
-    if (SoftKeyOf(p.x, p.y, statuses[i])) return true;
+    const int pen = SoftKeyOf(p.x, p.y, status);
+    if (pen == 0) continue;
+    // A lift on a key goes on to the pointers as well: a touch that slid onto the key and was
+    // lifted there must not leave its pointer pressed.
+    if (status == LtReport::kEnded) continue;
+    // One user: the key takes the report.
+    if (!twoUsers) return true;
+    // Two users: the key takes its own touch only; the other user's goes on to the pointers.
+    *statuses[i] = LtReport::kNone;
+    m_nKeyLatches |= pen;
+    taken = true;
   }
-  return false;
+  return taken && r.status1 == LtReport::kNone && r.status2 == LtReport::kNone;
 }
 
-bool CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
+int CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
   const int index = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
-  if (index < 0) return false;
+  if (index < 0) return 0;
   zlog::Out("index--%d  status--%d is_press_t--%d\n", index, status, m_bPen1Latch);
   const bool second = m_bDualSplit && index >= kFirstSecondUserKey;
   int& latch = second ? m_bPen2Latch : m_bPen1Latch;
@@ -186,7 +206,7 @@ bool CZynBoardWorkLT::SoftKeyOf(int x, int y, int status) {
   } else if (status == LtReport::kEnded) {
     latch = 0;
   }
-  return true;
+  return second ? 2 : 1;
 }
 
 // ---- single mode and the two pointers ----
@@ -461,7 +481,7 @@ void CZynBoardWorkLT::OnType5() {
 
 void CZynBoardWorkLT::FinishPendingKey() {
   if (m_nKeyPending == kKeyNone) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  Clock().PauseMs(kAnswerWindowMs);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const int key = m_nKeyPending.exchange(kKeyNone);
   if (key == kKeyFront && !g_bInBoardFrame)

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -86,8 +85,11 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
 
   // The report in m_pBuf by mode; true when the loop pauses before the next read.
   bool HandleReport();
+  // The soft-key test of the report in m_Report; true when the report ends there. In the
+  // two-user modes a touch on a key is taken out of m_Report and the other point goes on.
   bool SoftKeys();
-  bool SoftKeyOf(int x, int y, int status);
+  // The pen (1 or 2) whose latch the soft key at (x, y) uses; 0 when no key lies there.
+  int SoftKeyOf(int x, int y, int status);
   // The whiteboard application's answer window after "bard", waited out without the lock.
   void FinishPendingKey();
   void ReleaseOnSilence();
@@ -112,7 +114,9 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   bool m_bTDown = false;
   bool m_bSDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
-  std::chrono::steady_clock::time_point m_LastReport;
+  // The pens (bit 1 pen 1, bit 2 pen 2) whose keys took a touch in this report (two-user modes).
+  int m_nKeyLatches = 0;
+  int64_t m_LastReportMs = 0;  // Clock() time of the last report
   // Missing "Is_Default" means the default actions for this style.
   CPenKeyCodes m_PenKeys{1};
 };

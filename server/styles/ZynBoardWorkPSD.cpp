@@ -1,8 +1,6 @@
 #include "ZynBoardWorkPSD.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConversionBase.h"
@@ -19,13 +17,7 @@ namespace {
 constexpr int kFirstSecondUserKey = 14;  // dual split: soft keys 14..27 belong to the second pen
 // A lift time-out that expires this soon after a 0x62 contact lost a race with it: that contact
 // has restarted the timer, whose own expiry lifts the pen.
-constexpr int64_t kLiftRaceNs = 90 * 1000000LL;
-
-int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+constexpr int64_t kLiftRaceMs = 90;
 
 }  // namespace
 
@@ -84,7 +76,7 @@ void CZynBoardWorkPSD::LoopStep() {
 
 void CZynBoardWorkPSD::TakePause() {
   for (int left = m_nPauseMs.exchange(0); left > 0 && !TestDestroy(); left -= 50)
-    std::this_thread::sleep_for(std::chrono::milliseconds(left < 50 ? left : 50));
+    Clock().PauseMs(left < 50 ? left : 50);
 }
 
 void CZynBoardWorkPSD::RouteReport(int type) {
@@ -137,7 +129,7 @@ void CZynBoardWorkPSD::StopLiftTimer() {
 }
 
 void CZynBoardWorkPSD::RestartLiftTimer() {
-  m_nLastTimedNs = SteadyNs();
+  m_nLastTimedMs = Clock().NowMs();
   StopLiftTimer();
   if (IBoardApp* app = GetBoardApp()) app->PostAction(2);
 }
@@ -175,7 +167,7 @@ void CZynBoardWorkPSD::OnData() {
 }
 
 void CZynBoardWorkPSD::OnType2() {
-  if (SteadyNs() - m_nLastTimedNs < kLiftRaceNs) return;
+  if (Clock().NowMs() - m_nLastTimedMs < kLiftRaceMs) return;
   // Whatever soft key a vanished pen held is free again.
   m_bPen1Latch = 0;
   m_bPen2Latch = 0;
@@ -286,6 +278,14 @@ void CZynBoardWorkPSD::ReleaseAll() {
 
 void CZynBoardWorkPSD::SetDualSplit(bool on) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  if (!on) {
+    // The second user's pointer must not stay down once the mode is gone, nor its time-out state
+    // stay behind: a pending one would keep the lift timer for pen 1's next stroke and cut it.
+    if (m_bPen2Down) m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
+    m_bPen2Down = false;
+    m_bTimed[1] = false;
+    m_bPen2Latch = 0;
+  }
   m_bDualSplit = on;
 }
 
@@ -304,9 +304,10 @@ bool CZynBoardWorkPSD::Command(int number, int value) {
       WriteData(kDualSplitOn, sizeof kDualSplitOn);
       return true;
     case 10:
+      // The second pen is released (over the connection) before the connection closes.
+      SetDualSplit(false);
       if (app) app->DisconnectDual();
       WriteData(kDualSplitOff, sizeof kDualSplitOff);
-      SetDualSplit(false);
       return true;
     case 11:
       zlog::Out("mid = %d\n", value);

@@ -78,7 +78,7 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   bool m_bTimed[2] = {false, false};
   bool m_bPen1Down = false;       // button 1 held in the X server
   bool m_bPen2Down = false;       // the second user's pointer is down
-  std::atomic<int64_t> m_nLastTimedNs{0};  // steady clock of the last 0x62 contact
+  std::atomic<int64_t> m_nLastTimedMs{0};  // Clock() time of the last 0x62 contact
   std::atomic<bool> m_bLooping{false};
   std::atomic<int> m_nPauseMs{0};
 };

@@ -1,9 +1,7 @@
 #include "ZynBoardWorkTwoPoint.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "BoardApp.h"
 #include "ConfigXML.h"
@@ -85,7 +83,7 @@ bool CZynBoardWorkTwoPoint::ParseData() {
 
 int CZynBoardWorkTwoPoint::ReadData(unsigned char* buffer, int length) {
   const int n = m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
-  if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReadErrorPauseMs));
+  if (n < 0) Clock().PauseMs(kReadErrorPauseMs);
   return n;
 }
 

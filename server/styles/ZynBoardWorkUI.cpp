@@ -1,6 +1,5 @@
 #include "ZynBoardWorkUI.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -78,7 +77,7 @@ int CZynBoardWorkUI::ReadData(unsigned char* buffer, int length) {
   const int n = m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
   // The loop reads again at once after a time-out (the read itself waited); a read that fails
   // at once (the board is going away) must not make it spin a core until the removal arrives.
-  if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReadErrorPauseMs));
+  if (n < 0) Clock().PauseMs(kReadErrorPauseMs);
   return n;
 }
 
@@ -158,7 +157,7 @@ void CZynBoardWorkUI::LoopStep() {
   CZynBoardWorkBase::LoopStep();
   if (m_nKeyPending == kKeyNone) return;
   // The whiteboard application's answer window, waited out without the lock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerWindowMs));
+  Clock().PauseMs(kAnswerWindowMs);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   FinishKey();
 }

@@ -1,5 +1,6 @@
 // A work thread of any style over a scripted board, stepped report by report, with a recording
-// pointer, a recording application and a private copy of the shipped configuration.
+// pointer, a recording application, a private copy of the shipped configuration and a virtual
+// clock (pauses return at once and move it on).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "Globals.h"
 #include "ScreenSize.h"
 #include "TempDir.h"
+#include "VirtualClock.h"
 #include "WorkFakes.h"
 #include "ZynBoardWorkBase.h"
 
@@ -44,6 +46,7 @@ class StyleTest : public ::testing::Test {
   WorkEnvironment Env() {
     WorkEnvironment env;
     env.configPath = config;
+    env.clock = clock;
     env.makeMouse = [this](const std::string& style) {
       return std::make_unique<RecordingMouse>(style, &pointer, &pointerLock);
     };
@@ -99,6 +102,7 @@ class StyleTest : public ::testing::Test {
 
   TempDir dir;
   std::string config;
+  std::shared_ptr<CVirtualClock> clock = std::make_shared<CVirtualClock>();
   FakeApp app;
   FakeDevice* device = nullptr;
   std::vector<std::string> pointer;

@@ -2,8 +2,11 @@
 // and an application that records what the work thread asks of it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "NullBoardApp.h"
 #include "DeviceBase.h"
 #include "MouseCtrlBase.h"
+#include "VirtualClock.h"
 
 class FakeDevice : public CDeviceBase {
  public:
@@ -168,4 +172,35 @@ class FakeApp : public NullBoardApp {
   }
   std::mutex mutex;
   std::vector<std::string> calls;
+};
+
+// A virtual clock that holds the first pause of at least `micros` until the test releases it:
+// the test then acts while the work thread is in that pause (a real one would last that long).
+class HeldPauseClock : public CVirtualClock {
+ public:
+  explicit HeldPauseClock(int micros) : m_nMin(micros), m_Released(m_Release.get_future()) {}
+  ~HeldPauseClock() override { Release(); }
+  void Pause(int micros) override {
+    if (micros >= m_nMin && !m_bHeld.exchange(true)) {
+      m_Entered.set_value();
+      m_Released.wait_for(std::chrono::seconds(10));
+    }
+    CVirtualClock::Pause(micros);
+  }
+  // Whether a pause is being held (waits for it up to 10 s).
+  bool AwaitHeld() {
+    return m_EnteredFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  void Release() {
+    if (!m_bReleased.exchange(true)) m_Release.set_value();
+  }
+
+ private:
+  const int m_nMin;
+  std::atomic<bool> m_bHeld{false};
+  std::atomic<bool> m_bReleased{false};
+  std::promise<void> m_Entered;
+  std::future<void> m_EnteredFuture = m_Entered.get_future();
+  std::promise<void> m_Release;
+  std::shared_future<void> m_Released;
 };

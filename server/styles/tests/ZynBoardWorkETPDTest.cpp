@@ -48,6 +48,7 @@ class EtpdTest : public ::testing::Test {
   WorkEnvironment Env() {
     WorkEnvironment env;
     env.configPath = config;
+    env.clock = clock;
     env.makeMouse = [this](const std::string& style) {
       return std::make_unique<RecordingMouse>(style, &pointer, &pointerLock);
     };
@@ -82,6 +83,7 @@ class EtpdTest : public ::testing::Test {
 
   TempDir dir;
   std::string config;
+  std::shared_ptr<CVirtualClock> clock = std::make_shared<CVirtualClock>();
   FakeApp app;
   FakeDevice* device = nullptr;
   std::vector<std::string> pointer;
@@ -307,6 +309,25 @@ TEST_F(EtpdTest, DualModeSendsTheSecondPenToTheWhiteboard) {
   EXPECT_EQ(1, CountOf("down1"));
 }
 
+// Leaving a two-user mode with the second pen down releases its pointer in the application
+// before the connection closes; its later lift does not touch the system pointer's pen.
+TEST_F(EtpdTest, LeavingATwoUserModeReleasesTheSecondPen) {
+  for (int mode : {8, 9}) {
+    SCOPED_TRACE(mode == 8 ? "dual" : "split");
+    app.Clear();
+    auto work = Make();
+    ASSERT_TRUE(work->Command(mode, 5000));
+    Feed(*work, FakeDevice::EtpdAt(0xAA, 0x81, 8192, 8192));
+    ASSERT_TRUE(work->Command(10, 0));
+    std::vector<std::string> ends;
+    for (const std::string& c : app.Calls())
+      if (c.rfind("dual 2", 0) == 0 || c == "dual close") ends.push_back(c);
+    ASSERT_EQ(2u, ends.size()) << "the second user's pointer stayed down";
+    EXPECT_EQ(0u, ends[0].rfind("dual 2", 0));
+    EXPECT_EQ("dual close", ends[1]);
+  }
+}
+
 // Holds the answer window after "bard" open until the test lets it go.
 class HeldAnswerETPD : public CZynBoardWorkETPD {
  public:
@@ -395,19 +416,31 @@ TEST_F(EtpdTest, CalibrationRunStoresPointsAndIsNotDrawn) {
   EXPECT_DOUBLE_EQ(15000, dots[3].x);
 }
 
-// A board that keeps reporting the same thing, about as fast as a real one.
+// A board that keeps reporting the same thing, about as fast as a real one: a report every 2 ms
+// of real time, or of the virtual clock's when it is given one.
 class HeldPenDevice : public FakeDevice {
  public:
+  explicit HeldPenDevice(CVirtualClock* virtualTime = nullptr) : m_pClock(virtualTime) {}
   int ReadReport(unsigned char* buffer, int length) override {
     if (!held) return FakeDevice::ReadReport(buffer, length);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (m_pClock) {
+      m_pClock->Advance(2000);
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ++reads;
+    if (onRead) onRead();
     std::copy(report.begin(), report.end(), buffer);
     return static_cast<int>(report.size());
   }
   std::vector<unsigned char> report;
   std::atomic<bool> held{false};
   std::atomic<int> reads{0};
+  std::function<void()> onRead;  // on the reading thread, before each held report
+
+ private:
+  CVirtualClock* m_pClock;
 };
 
 // Main-thread calls that load the configuration, while it loads slowly (a broken file is retried):
@@ -462,64 +495,55 @@ TEST_F(EtpdTest, SlowConfigurationLoadsInMainThreadCallsHoldUpNoReport) {
 // ends after the pause and the drain limit even though the pen never leaves.
 TEST_F(EtpdTest, EndOfACalibrationRunHoldsUpNoMainThreadCall) {
   SetConfig("ZynBoardWorkETPD", "Constants", "ORIENT_RECV_DATA_SIZE", "3");
-  auto* held = new HeldPenDevice;
-  device = held;
+  auto held = std::make_shared<HeldPauseClock>(50 * 1000);
+  clock = held;
+  auto* pen = new HeldPenDevice(held.get());
+  device = pen;
   auto work = std::make_unique<CZynBoardWorkETPD>(Env());
-  ASSERT_TRUE(work->Init(held));
+  ASSERT_TRUE(work->Init(pen));
   ASSERT_TRUE(work->Command(1, 4));
   const int targets[3][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}};
   for (const auto& t : targets) {
     for (int i = 0; i < 12; ++i) Feed(*work, FakeDevice::EtpdAt(0xEE, 0x81, t[0], t[1]));
     Feed(*work, FakeDevice::EtpdAt(0xEE, 0x83, t[0], t[1]));
   }
-  held->report = FakeDevice::EtpdAt(0xEE, 0x81, 15000, 15000);
-  held->held = true;
-  ASSERT_TRUE(work->Run());
-  for (int i = 0; i < 300 && app.Count("notify fin") < 4; ++i) usleep(10000);
-  ASSERT_EQ(4, app.Count("notify fin"));
-  const auto stored = std::chrono::steady_clock::now();
-
-  // The side-key reload takes the report lock; time each call, and one still under way.
-  std::atomic<bool> done{false};
-  std::atomic<double> worst{0};
-  std::atomic<int64_t> inFlightSince{0};
-  auto seconds = [](int64_t ns) {
-    return static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count() - ns) *
-           1e-9;
+  pen->report = FakeDevice::EtpdAt(0xEE, 0x81, 15000, 15000);
+  std::atomic<int64_t> endedAt{0};  // the clock at the first read after the run ended
+  pen->onRead = [&] {
+    if (endedAt == 0 && work->OrientMode() == 0) endedAt = held->NowMicros();
   };
-  std::thread caller([&] {
-    while (!done) {
-      const int64_t start = std::chrono::steady_clock::now().time_since_epoch().count();
-      inFlightSince = start;
-      work->Command(3, 0);
-      inFlightSince = 0;
-      worst = std::max(worst.load(), seconds(start));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  const int64_t since = inFlightSince;
-  const double now = since ? seconds(since) : 0.0;
-  EXPECT_LT(std::max(worst.load(), now), 0.5) << "a main-thread call waited for the run's end";
+  pen->held = true;
+  ASSERT_TRUE(work->Run());
+  ASSERT_TRUE(held->AwaitHeld()) << "the run's end did not pause";
+  ASSERT_EQ(4, app.Count("notify fin"));
+  const int64_t stored = held->NowMicros();
+
+  // In the pause: the side-key reload takes the report lock, and goes through at once.
+  for (int i = 0; i < 3; ++i) {
+    auto call = std::async(std::launch::async, [&] { work->Command(3, 0); });
+    EXPECT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(5)))
+        << "a main-thread call waited for the run's end";
+  }
   EXPECT_EQ(1, work->OrientMode());  // the pen is still down: the run is not over yet
   EXPECT_EQ(0, CountOf("down1"));
+  held->Release();
 
-  // The drain is bounded: the run ends although the pen never leaves.
-  const double limit =
-      (CZynBoardWorkBase::kOrientPauseMs + CZynBoardWorkBase::kOrientDrainLimitMs) / 1000.0;
-  while (work->OrientMode() != 0 &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count() <
-             limit + 2)
-    usleep(20000);
-  const double ended =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
-  held->held = false;  // lets the unfixed loop go too
-  done = true;
-  caller.join();
+  // The drain is bounded: the run ends although the pen never leaves. Main-thread calls keep
+  // going through meanwhile.
+  for (int i = 0; i < 2000 && work->OrientMode() != 0; ++i) {
+    auto call = std::async(std::launch::async, [&] { work->Command(3, 0); });
+    EXPECT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(5)));
+    usleep(2000);
+  }
+  for (int i = 0; i < 1000 && endedAt == 0; ++i) usleep(2000);
+  pen->held = false;
   work->StopAndJoin();
   EXPECT_EQ(0, work->OrientMode());
-  EXPECT_GE(ended, limit - 0.1);
-  EXPECT_LT(ended, limit + 1);
+  ASSERT_NE(0, endedAt.load());
+  const int64_t endedMs = (endedAt - stored) / 1000;
+  const int limitMs = CZynBoardWorkBase::kOrientPauseMs + CZynBoardWorkBase::kOrientDrainLimitMs;
+  EXPECT_GE(endedMs, limitMs);
+  EXPECT_LT(endedMs, limitMs + 500);
 }
 
 // A board that identified as the given style code.

@@ -259,16 +259,16 @@ TEST_F(IrTest, HandshakeGivesUpOnASilentOrGarbledFrame) {
     SCOPED_TRACE(c.name);
     bool ok = true;
     frame = nullptr;
-    const auto begin = std::chrono::steady_clock::now();
+    const int64_t begin = clock->NowMicros();
     auto ir = std::make_unique<IR>(Env());
     auto* f = new FakeFrame;
     f->replies[0xF0] = c.reply;
     ir->SetHandshakeTiming({0, 0, 300});
     ok = ir->Init(f);
-    const auto took = std::chrono::steady_clock::now() - begin;
+    const int64_t tookMs = (clock->NowMicros() - begin) / 1000;
     EXPECT_FALSE(ok);
-    EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_GE(tookMs, 300);
+    EXPECT_LT(tookMs, 3000);
   }
 }
 

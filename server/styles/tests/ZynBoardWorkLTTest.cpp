@@ -1,6 +1,8 @@
 // The camera board style (14, 15): 24-byte reports through a fake camera device, pointer output
 // recorded. The board is calibrated with 9 points on board = (1.5 x + 100, 2 y + 50) of the
 // 1920 x 1080 screen, so every screen position below has an exact board position.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -362,8 +364,7 @@ TEST_F(LtTest, SoftKeysFireOnceAndBelongToAUserByTheirPlaceInSplitMode) {
 // Runs the finishing steps of a calibration run (a pause, then the pen must be off the board):
 // the reports fed during the pause, the lift among them, are read then.
 void FinishRun(Exposed<LT>& lt) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-  while (lt.OrientMode() != 0 && std::chrono::steady_clock::now() < deadline) lt.ReadOnce();
+  for (int i = 0; i < 100000 && lt.OrientMode() != 0; ++i) lt.ReadOnce();
 }
 
 TEST_F(LtTest, CalibrationLearnsBoardPointsAndHandsTheNewScanWindowOver) {
@@ -516,12 +517,80 @@ TEST_F(LtTest, CameraSilenceReleasesAPressedPointer) {
   auto lt = MakeLt();
   Feed(*lt, Report({500, 500}, 1));
   ASSERT_EQ(1, CountOf("down1"));
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = clock->NowMicros();
   lt->ReadOnce();
   EXPECT_EQ(0, CountOf("up1"));  // a gap between frames is no silence
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(LT::kSilenceReleaseMs + 200))
-    lt->ReadOnce();
+  while (clock->NowMicros() - start < (LT::kSilenceReleaseMs - 10) * 1000) lt->ReadOnce();
+  EXPECT_EQ(0, CountOf("up1"));
+  while (clock->NowMicros() - start < (LT::kSilenceReleaseMs + 10) * 1000) lt->ReadOnce();
   EXPECT_EQ(1, CountOf("up1"));
+}
+
+// A touch that slid onto a soft key and is lifted there releases its pointer; in the two-user
+// modes a key touched by one user takes that touch only, and the other user's movement and lift
+// go on to the pointers.
+TEST_F(LtTest, SoftKeyTakesOnlyItsOwnTouch) {
+  SoftKeysInAColumn();
+  const Pt key5{1902, 40 + 36 * 5 + 4}, key20{1902, 40 + 36 * 20 + 4};
+  {
+    SCOPED_TRACE("single: a lift on the key");
+    auto lt = MakeLt();
+    Feed(*lt, Report({1700, 400}, 1));
+    ASSERT_EQ(1, CountOf("down1"));
+    Feed(*lt, Report(key5, 1));
+    Feed(*lt, Report(key5, 2));
+    EXPECT_EQ(1, CountOf("up1")) << "the pointer stayed pressed after the lift on the key";
+  }
+  const struct Case {
+    const char* name;
+    int command;
+    Pt key;
+  } cases[] = {{"dual", 8, key5}, {"split", 9, key20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPointer();
+    app.Clear();
+    auto lt = MakeLt();
+    ASSERT_TRUE(lt->Command(c.command, 7003));
+    ASSERT_TRUE(lt->Command(11, 960));
+    // One user holds the key; the other draws on the left and lifts there.
+    Feed(*lt, Report(c.key, 1, {500, 500}, 1));
+    Feed(*lt, Report(c.key, 1, {520, 510}, 1));
+    ASSERT_EQ(1, CountOf("down1")) << "the key swallowed the other user's touch" << testing::PrintToString(Pointer());
+    ASSERT_FALSE(Moves().empty());
+    // Toward the new position (dual mode smooths the path).
+    EXPECT_GT(Moves().back().x, 500);
+    EXPECT_GT(Moves().back().y, 500);
+    Feed(*lt, Report(c.key, 1, {520, 510}, 2));
+    EXPECT_EQ(1, CountOf("up1")) << "the key swallowed the other user's lift";
+    // The key fired once, for the user it belongs to.
+    ASSERT_TRUE(app.sideKeyTimer);
+    lt->RunSideKeyPending();
+    app.sideKeyTimer = false;
+    EXPECT_EQ(1u, AppCalls("send").size()) << testing::PrintToString(AppCalls("send"));
+  }
+}
+
+// The silence rule reads the pointer flags that the main thread writes (the work timer's release,
+// leaving the two-user modes) while the loop runs: under the same lock, so that ThreadSanitizer
+// finds no race, and a pointer released meanwhile is not released twice.
+TEST_F(LtTest, SilenceRuleAndMainThreadReleasesShareTheFlags) {
+  auto lt = MakeLt();
+  ASSERT_TRUE(lt->Command(9, 7004));
+  Feed(*lt, Report({300, 300}, 1, {1600, 300}, 1));
+  ASSERT_EQ(1, CountOf("down1"));
+  ASSERT_EQ(1u, AppCalls("dual 0").size());
+  const int64_t start = clock->NowMicros();
+  ASSERT_TRUE(lt->Run());
+  lt->OnWorkTimer();         // releases T on the main thread
+  ASSERT_TRUE(lt->Command(10, 0));  // releases S on the main thread
+  // The loop keeps reading silence past the silence limit.
+  for (int i = 0; i < 5000 && clock->NowMicros() - start < 3 * LT::kSilenceReleaseMs * 1000; ++i)
+    usleep(1000);
+  lt->StopAndJoin();
+  EXPECT_GE(clock->NowMicros() - start, 3 * LT::kSilenceReleaseMs * 1000) << "the loop stalled";
+  EXPECT_EQ(1, CountOf("up1"));
+  EXPECT_EQ(1u, AppCalls("dual 2").size());
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(PsdTest, TimedContactIsLiftedByTheWorkTimer) {
   // An expiry that raced with the contact just handled (which restarted the timer) does nothing.
   psd->OnWorkTimer();
   EXPECT_EQ(0, CountOf("up1"));
-  usleep(110000);
+  clock->Advance(110000);
   int moves = MovesOf();
   psd->OnWorkTimer();
   EXPECT_EQ(1, CountOf("up1"));
@@ -137,7 +137,7 @@ TEST_F(PsdTest, DualSplitSendsTheSecondPenToTheWhiteboard) {
   Feed(*psd, PsdAt(kPen1, 0x62, 2048, 2048));
   Feed(*psd, PsdAt(kPen1, 0x62, 2100, 2048));
   EXPECT_EQ(2, app.Count("post 2"));
-  usleep(110000);
+  clock->Advance(110000);
   psd->OnWorkTimer();
   EXPECT_EQ(2, CountOf("up1"));
   EXPECT_TRUE(AppCalls("dual ").empty()) << "the second user's pointer was touched";
@@ -163,7 +163,7 @@ TEST_F(PsdTest, LiftTimeOutLiftsTheSecondUsersTimedContact) {
   EXPECT_EQ(2, app.Count("post 2"));
   EXPECT_TRUE(app.workTimer) << "the first pen's 0x51 contact cancelled the second pen's time-out";
   EXPECT_TRUE(AppCalls("dual 2").empty());
-  usleep(110000);
+  clock->Advance(110000);
   psd->OnWorkTimer();
   EXPECT_EQ(1u, AppCalls("dual 2").size()) << "the second user's pointer stayed down";
   EXPECT_EQ(0, CountOf("up1")) << "the time-out cut the first pen's 0x51 stroke";
@@ -199,7 +199,7 @@ TEST_F(PsdTest, LiftTimeOutFreesTheSoftKeyOfATimedTouch) {
       app.sideKeyTimer = false;
       EXPECT_EQ(touch, app.Count(c.sent));
       EXPECT_TRUE(app.workTimer) << "no time-out for a timed touch on a soft key";
-      usleep(110000);
+      clock->Advance(110000);
       psd->OnWorkTimer();
       app.workTimer = false;
     }
@@ -299,24 +299,69 @@ TEST_F(PsdTest, WhiteboardStartPausesTheLoopNotTheMainThread) {
   SetConfig("ZynBoardWorkPSD", "DriverSet", "GESTURE_T", "1");
   SetConfig("ZynBoardWorkPSD", "DriverSet", "VALUE1_T", "40");
   SetConfig("ZynBoardWorkPSD", "DriverSet", "VALUE2_T", "80");
-  auto psd = Make<CZynBoardWorkPSD>();
-  device->Push(FakeDevice::Report(kPen1, 0x50, 0, 0, 30));
-  device->Push(PsdAt(kPen1, 0x51, 1000, 1000));
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(psd->Run());
-  for (int i = 0; i < 200 && app.Count("send earh") == 0; ++i) usleep(5000);
-  ASSERT_EQ(1, app.Count("post 0"));
-  usleep(50000);
-  auto before = std::chrono::steady_clock::now();
-  EXPECT_TRUE(psd->Command(0, 0));
-  psd->OnWorkTimer();
-  auto held = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(held, std::chrono::milliseconds(200));
-  for (int i = 0; i < 400 && CountOf("down1") == 0; ++i) usleep(5000);
-  auto touched = std::chrono::steady_clock::now() - start;
-  psd->StopAndJoin();
+  {
+    SCOPED_TRACE("the pause comes before the next report");
+    auto psd = Make<CZynBoardWorkPSD>();
+    Feed(*psd, FakeDevice::Report(kPen1, 0x50, 0, 0, 30));
+    ASSERT_EQ(1, app.Count("post 0"));
+    const int64_t before = clock->NowMicros();
+    Feed(*psd, PsdAt(kPen1, 0x51, 1000, 1000));
+    EXPECT_EQ(1, CountOf("down1"));
+    EXPECT_GE(clock->NowMicros() - before, 1000 * 1000);
+    EXPECT_LT(clock->NowMicros() - before, 1100 * 1000);
+  }
+  {
+    SCOPED_TRACE("the main thread meanwhile");
+    app.Clear();
+    ClearPointer();
+    auto held = std::make_shared<HeldPauseClock>(50 * 1000);
+    clock = held;
+    auto psd = Make<CZynBoardWorkPSD>();
+    device->Push(FakeDevice::Report(kPen1, 0x50, 0, 0, 30));
+    device->Push(PsdAt(kPen1, 0x51, 1000, 1000));
+    ASSERT_TRUE(psd->Run());
+    ASSERT_TRUE(held->AwaitHeld()) << "the loop did not pause";
+    auto call = std::async(std::launch::async, [&] {
+      psd->Command(0, 0);
+      psd->OnWorkTimer();
+    });
+    EXPECT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(5)))
+        << "a main-thread call waited for the pause";
+    EXPECT_EQ(0, CountOf("down1")) << "the report came before the pause ended";
+    held->Release();
+    call.wait();
+    for (int i = 0; i < 1000 && CountOf("down1") == 0; ++i) usleep(5000);
+    psd->StopAndJoin();
+    EXPECT_EQ(1, CountOf("down1"));
+  }
+}
+
+// Leaving dual split with the second pen held (a 0x62 contact, which no lift report ends): its
+// pointer is released in the application before the connection closes, and no stale time-out
+// state lifts the first pen in the middle of its next stroke.
+TEST_F(PsdTest, LeavingDualSplitReleasesTheHeldSecondPen) {
+  auto psd = Make<CZynBoardWorkPSD>(false);
+  ASSERT_TRUE(psd->Command(9, 5000));
+  Feed(*psd, PsdAt(kPen2, 0x62, 3500, 3500));
+  ASSERT_EQ(1u, AppCalls("dual 0").size());
+  ASSERT_TRUE(psd->Command(10, 0));
+  std::vector<std::string> ends;
+  for (const std::string& c : app.Calls())
+    if (StartsWith(c, "dual 2") || c == "dual close") ends.push_back(c);
+  ASSERT_EQ(2u, ends.size()) << "the second user's pointer stayed down";
+  EXPECT_TRUE(StartsWith(ends[0], "dual 2"));
+  EXPECT_EQ("dual close", ends[1]);
+  // A stroke of the first pen (0x51 contacts): the lift timer the second pen started is stopped,
+  // and were it to expire, it would not cut the stroke.
+  Feed(*psd, PsdAt(kPen1, 0x51, 2000, 2000));
+  Feed(*psd, PsdAt(kPen1, 0x51, 2010, 2000));
+  EXPECT_FALSE(app.workTimer) << "the second pen's time-out is still pending";
+  clock->Advance(110000);
+  if (app.workTimer) psd->OnWorkTimer();
   EXPECT_EQ(1, CountOf("down1"));
-  EXPECT_GE(touched, std::chrono::milliseconds(950));
+  EXPECT_EQ(0, CountOf("up1")) << "the first pen was lifted in the middle of its stroke";
+  Feed(*psd, PsdAt(kPen1, 0x61, 2010, 2000));
+  EXPECT_EQ(1, CountOf("up1"));
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
-#include "MouseCtrlClock.h"
+#include "WorkClock.h"
 
 #include <chrono>
 #include <thread>
 
-int64_t CMouseCtrlClock::NowMs() {
+int64_t CWorkClock::NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void CMouseCtrlClock::Pause(int micros) {
+void CWorkClock::Pause(int micros) {
   if (micros > 0) std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
-CMouseCtrlClock& CMouseCtrlClock::System() {
-  static CMouseCtrlClock clock;
+CWorkClock& CWorkClock::System() {
+  static CWorkClock clock;
   return clock;
 }
