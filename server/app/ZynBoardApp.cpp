@@ -99,8 +99,12 @@ CZynBoardApp::CZynBoardApp()
       m_Checker("CZynBoardAppETP", "/tmp") {}
 
 CZynBoardApp::~CZynBoardApp() {
-  // OnExit did this already unless OnInit failed half-way.
+  // OnExit did this already unless OnInit failed half-way (or the toolkit never ran it).
   if (m_pNotify) m_pNotify->Stop();
+  if (m_ReleaseThread.joinable()) m_ReleaseThread.join();
+  // A joinable thread left to its destructor ends the process.
+  if (m_pLinkStop) m_pLinkStop->Raise();
+  if (m_LinkWatcher.joinable()) m_LinkWatcher.join();
   SetBoardApp(nullptr);
 }
 

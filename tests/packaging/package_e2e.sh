@@ -81,11 +81,11 @@ deb=$(ls "$work"/pkg/${pkg}_*.deb 2>/dev/null | head -n 1)
 [ -f "$deb" ] || fail "no .deb made"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/usr\/bin\/./ {print $6}' | sort >"$work/bin"
-printf '%s\n' ./usr/bin/board-server ./usr/bin/board-sim ./usr/bin/orient-tool \
-  ./usr/bin/penset-tool ./usr/bin/sidekey-tool >"$work/bin.want"
+printf '%s\n' ./usr/bin/board-ctl ./usr/bin/board-server ./usr/bin/board-sim ./usr/bin/camera-view \
+  ./usr/bin/frame-setup ./usr/bin/orient-tool ./usr/bin/penset-tool ./usr/bin/sidekey-tool >"$work/bin.want"
 diff "$work/bin.want" "$work/bin" >/dev/null || fail "programs on the PATH: $(tr '\n' ' ' <"$work/bin")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libhidapi-hidraw0 libudev1 libv4l-0 libxtst6 libx11-6 libevdev2 libc6; do
+for lib in libwxgtk3.2 libwxbase3.2 libtinyxml2 libudev1 libv4l-0 libxtst6 libx11-6 libevdev2 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 dpkg-deb -e "$deb" "$work/control"

@@ -81,7 +81,7 @@ class CProbeApp : public CFakeBoardApp {
     delete device;
     return true;
   }
-  void UpdateLinkState(bool present) override { zlog::Out("link %s\n", present ? "present" : "gone"); }
+  void UpdateLinkState(bool present) override { Say("link %s\n", present ? "present" : "gone"); }
   bool DestoryWorkThread(const DeviceRecord& record) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_strPath.empty() || m_strPath != record.m_strPath) return false;
