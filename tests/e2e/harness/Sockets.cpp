@@ -100,6 +100,18 @@ std::string TcpListener::ReadExactly(size_t n, int timeoutMs) {
   return out;
 }
 
+bool TcpListener::WaitClosed(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (m_Conn >= 0) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now()).count());
+    if (left <= 0 || !Readable(m_Conn, left)) return false;
+    char buf[256];
+    if (recv(m_Conn, buf, sizeof buf, 0) <= 0) return true;  // what was still unread is dropped
+  }
+  return false;
+}
+
 int FreeTcpPort() {
   TcpListener probe;
   return probe.Port();

@@ -33,6 +33,8 @@ class TcpListener {
   bool Accept(int timeoutMs);
   // Reads exactly n bytes from the accepted connection; empty on time-out or close.
   std::string ReadExactly(size_t n, int timeoutMs);
+  // Reads and drops until the peer closes the connection; false on time-out.
+  bool WaitClosed(int timeoutMs);
 
  private:
   int m_Fd = -1;

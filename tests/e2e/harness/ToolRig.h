@@ -1,39 +1,21 @@
-// The whole driver around one tool under test: a private X server, an install folder that also
-// holds the staged pictures and catalogs, board-sim, board-server reading its boards from the
-// simulator, and a stand-in for the whiteboard application on the local link.
+// The whole driver (BoardRig) around one tool under test, with what a test needs to drive the
+// tool's windows.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BoardRig.h"
 #include "ChildProcess.h"
-#include "InstallTree.h"
-#include "Sockets.h"
-#include "Xvfb.h"
 
-class ToolRig {
+class ToolRig : public BoardRig {
  public:
-  ToolRig();
-  // Xvfb up and answering, install folder ready, whiteboard port bound.
-  bool Ok() const;
-  const std::string& Display() const { return m_X.Display(); }
-  InstallTree& Tree() { return m_Tree; }
-  UdpPeer& Whiteboard() { return m_Whiteboard; }
-  int Port() const { return m_Port; }
+  ToolRig() : BoardRig(RigOptions{false, false}) {}
 
-  // board-sim, then board-server connected to it; false when either does not come up.
-  bool StartServer();
-  // An extra variable for the next StartServer (a test catalogue: BOARD_DRIVER_BOARDS).
-  void SetServerEnv(const std::string& name, const std::string& value) { m_ServerEnv[name] = value; }
-  // Ends board-server (board-sim stays and waits for a new one).
-  void StopServer();
-  ChildProcess& Server() { return *m_pServer; }
-  ChildProcess& Sim() { return *m_pSim; }
   // Plugs a HID board answering with the identification bytes `id` ("E5 AF") and waits until
   // its work thread runs: the style is published and the whiteboard application is told.
   bool PlugBoard(const std::string& id);
@@ -41,7 +23,7 @@ class ToolRig {
   // One ETPD report line for board-sim: pen 1, `status` (0x81 touch, 0x83 up, 0x85 front button,
   // 0x87 back button), the raw board position.
   static std::string Report(int status, int rawX, int rawY);
-  void Send(const std::string& simLine);
+  using BoardRig::Send;
   // A continuous touch of `reports` reports at one raw position, then the lift.
   void Touch(int rawX, int rawY, int reports);
 
@@ -60,25 +42,4 @@ class ToolRig {
   std::string WindowName(const std::string& window);
   // Keeps a PNG of the screen for people to look at, in $E2E_SHOT_DIR, when that is set.
   void KeepShot(const std::string& name);
-
- private:
-  Xvfb m_X;
-  InstallTree m_Tree;
-  UdpPeer m_Whiteboard;
-  int m_Port = 0;
-  std::string m_Socket;
-  bool m_bDisplayAnswers = false;
-  std::unique_ptr<ChildProcess> m_pSim;
-  std::unique_ptr<ChildProcess> m_pServer;
-  std::map<std::string, std::string> m_ServerEnv;
 };
-
-// Polls `condition` every 50 ms for up to `timeoutMs`.
-template <typename F>
-bool WaitUntil(F condition, int timeoutMs) {
-  for (int waited = 0;; waited += 50) {
-    if (condition()) return true;
-    if (waited >= timeoutMs) return false;
-    usleep(50000);
-  }
-}
