@@ -34,13 +34,9 @@ class EveryFamily : public ::testing::TestWithParam<BoardFamily> {
   }
 
   void TearDown() override {
-    if (!board || !board->OverUinput() || !board->XServerPointer()) return;
-    // One output only: nothing reached the X server through XTest as well.
-    EXPECT_EQ(0u, board->XServerPointer()->Events().size())
-        << "XTest moved the pointer too:\n" << board->XServerPointer()->Describe();
-    const UinputRecord record = ReadUinputRecord(Pointer().Output());
-    EXPECT_TRUE(record.problems.empty()) << record.problems.front() << "\n" << board->Diagnostics();
-    EXPECT_EQ(0, record.openFrameEvents) << "a frame without SYN_REPORT\n" << board->Diagnostics();
+    if (board) {
+      EXPECT_EQ("", board->UinputProblems()) << board->Diagnostics();
+    }
   }
 
   const BoardFamily& F() const { return GetParam(); }
@@ -188,7 +184,9 @@ TEST_P(SilenceRelease, ReleasesTheTouchAndTheBoardDrawsAgain) {
   for (size_t i = datagrams; i < seen.size(); ++i) gone = gone || seen[i] == "#Zyn@DisConnect@" + F().LinkName();
   if (gone) {
     ASSERT_TRUE(board->Whiteboard().WaitFor("#Zyn@Connect@" + F().LinkName(), 10000)) << Diagnostics(mark);
-    if (F().settle) ASSERT_EQ("", F().settle(*board));
+    if (F().settle) {
+      ASSERT_EQ("", F().settle(*board));
+    }
   }
   const size_t tap = Pointer().Mark();
   ExpectTapFirst(tap);
@@ -358,7 +356,9 @@ TEST_P(Replug, AnnouncedAgainAndDraws) {
   Start();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    if (round > 0) ASSERT_EQ("", board->Plug(F()));
+    if (round > 0) {
+      ASSERT_EQ("", board->Plug(F()));
+    }
     ExpectTapFirst(Pointer().Mark());
     ASSERT_TRUE(board->Unplug(F())) << Diagnostics();
     ASSERT_TRUE(board->WaitLinkClosed(10000)) << "the link stayed open\n" << Diagnostics();

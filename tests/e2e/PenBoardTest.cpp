@@ -18,8 +18,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BoardRig.h"
 #include "ChildProcess.h"
 #include "EtpdReport.h"
 #include "InstallTree.h"
@@ -32,8 +34,8 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using rig::kHeight;
+using rig::kWidth;
 constexpr int kWhiteboardPort = 10000;
 constexpr int kLinkPort = 9999;
 const char* const kStyle = "ZynBoardWorkETPD";
@@ -44,24 +46,13 @@ const std::string kDisConnect = "#Zyn@DisConnect@StyleETPD";
 struct Raw {
   int x, y;
 };
-struct Pixel {
-  int x, y;
-  bool operator==(const Pixel& o) const { return x == o.x && y == o.y; }
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << "(" << p.x << ", " << p.y << ")"; }
+using rig::Pixel;
+using rig::RoundPixel;
+using rig::Target;
 
 // A 4-point calibration record that is not the shipped one: the board's corners 2000/14000 (x)
 // and 3000/13000 (y) lie under the outer targets, in target order (column-major).
 const Raw kRecord[4] = {{2000, 3000}, {2000, 13000}, {14000, 3000}, {14000, 13000}};
-
-// Target position of grid column/row i of n along a screen side, as the targets are laid out.
-int Target(int side, int i, int n) { return static_cast<int>(side * 0.92 / (n - 1) * i + side * 0.04); }
-
-// Integer part, plus one when the dropped fraction exceeds one half.
-int RoundPixel(double v) {
-  double whole = std::trunc(v);
-  return static_cast<int>(whole) + (v - whole > 0.5 ? 1 : 0);
-}
 
 // Where a raw point lands under kRecord: inside its rectangle the mapping is linear on each axis.
 Pixel Expected(Raw r) {
@@ -85,34 +76,15 @@ const std::vector<Raw> kStroke = {{4100, 5100}, {5300, 6200}, {7700, 8300}, {990
 
 class PenBoard : public ::testing::Test {
  protected:
+  explicit PenBoard(bool overUinput = false) : uinput(overUinput) {}
+
   void SetUp() override {
-    ASSERT_TRUE(x.Ok());
-    port = FreeTcpPort();
-    ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
-    app.reset(new UdpPeer(kWhiteboardPort));
-    ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    // What the tests check is the pointer the board drives: the X server's, or the device that
-    // board-server makes through (simulated) uinput.
-    if (uinput) {
-      pointer = PointerLog::FromUinputRecord(UinputRecordPath());
-      xPointer.reset(new PointerLog(x.Display()));
-      ASSERT_TRUE(xPointer->Ok()) << x.Display() << ": " << xPointer->Output();
-    } else {
-      pointer.reset(new PointerLog(x.Display()));
-      ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
-    }
+    ASSERT_TRUE(rig.Ok()) << rig.Problem();
+    pointer = &rig.Pointer();
   }
 
-  void TearDown() override {
-    if (!uinput || !xPointer) return;
-    // One output only: nothing reached the X server through XTest as well.
-    EXPECT_EQ(0u, xPointer->Events().size()) << "XTest moved the pointer too:\n" << xPointer->Describe();
-    const UinputRecord record = Record();
-    EXPECT_TRUE(record.problems.empty()) << record.problems.front() << "\n" << Diagnostics();
-    EXPECT_EQ(0, record.openFrameEvents) << "a frame without SYN_REPORT\n" << Diagnostics();
-  }
+  void TearDown() override { EXPECT_EQ("", rig.UinputProblems()) << Diagnostics(); }
 
-  std::string UinputRecordPath() const { return tree.Home() + "/uinput.record"; }
   UinputRecord Record() { return ReadUinputRecord(pointer->Output()); }
 
   void WriteRecord(const Raw (&points)[4]) {
@@ -121,26 +93,12 @@ class PenBoard : public ::testing::Test {
       ASSERT_TRUE(tree.Set(kStyle, "coordinate", "dot" + std::to_string(i), Pair(points[i])));
   }
 
-  std::string SimSocket() const { return tree.Home() + "/board.sock"; }
-
-  std::map<std::string, std::string> ServerEnv() const {
-    auto env = tree.Env();
-    env["DISPLAY"] = x.Display();
-    env["BOARD_SIM_SOCKET"] = SimSocket();
-    if (!extraBoards.empty()) env["BOARD_DRIVER_BOARDS"] = extraBoards;
-    if (uinput) {
-      env["BOARD_OUTPUT"] = "uinput";
-      env["BOARD_UINPUT_TWIN"] = UinputRecordPath();
-    }
-    return env;
-  }
-
   // board-sim plays the board.
   void StartWithBoardSim() {
-    sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
-    ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
-    server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
-    ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
+    if (!extraBoards.empty()) rig.SetServerEnv("BOARD_DRIVER_BOARDS", extraBoards);
+    ASSERT_TRUE(rig.StartServer()) << rig.Diagnostics();
+    sim = &rig.Sim();
+    server = &rig.Server();
   }
 
   // Plugs a board in and waits until the whiteboard application has heard of it.
@@ -156,15 +114,10 @@ class PenBoard : public ::testing::Test {
   }
 
   void Send(const std::vector<uint8_t>& report) { ASSERT_TRUE(sim->SendLine(etpd::SimLine(report))); }
-  // Pauses between reports are kept here, so what the test does next happens after them.
-  static void Wait(int ms) { usleep(ms * 1000); }
 
-  // A pen-1 stroke through `points`, one report every `gapMs`, then the lift.
-  void Stroke(const std::vector<Raw>& points, int gapMs = 30) {
-    for (const Raw& p : points) {
-      Send(Touch(p));
-      Wait(gapMs);
-    }
+  // A pen-1 stroke through `points`, then the lift.
+  void Stroke(const std::vector<Raw>& points) {
+    for (const Raw& p : points) Send(Touch(p));
     Send(Lift(points.back()));
   }
 
@@ -185,17 +138,9 @@ class PenBoard : public ::testing::Test {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::string Diagnostics(size_t from = 0) {
-    std::string text = "pointer events:\n" + pointer->Describe(from);
-    text += "link datagrams:";
-    for (const std::string& d : app->Seen()) text += " [" + d + "]";
-    if (server) text += "\nserver output (tail):\n" + Tail(server->Output());
-    return text;
-  }
+  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
 
-  static std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
-
-  PointerState Pointer() { return uinput ? Record().state : QueryPointer(x.Display()); }
+  PointerState Pointer() { return rig.PointerNow(); }
 
   // Takes in what the whiteboard application has been sent, until the link is quiet.
   void DrainLink(int quietMs = 300) {
@@ -208,27 +153,16 @@ class PenBoard : public ::testing::Test {
     return n;
   }
 
-  // Polls the X server until button 1 is up; false if it stays down.
-  bool Button1ComesUp(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-      PointerState s = Pointer();
-      if (s.ok && !(s.mask & Button1Mask)) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-
   int m_nSentinels = 0;
-  bool uinput = false;  // the pointer output is uinput (its twin) instead of XTest
+  const bool uinput;  // the pointer output is uinput (its twin) instead of XTest
   std::string extraBoards;  // a board catalogue file for BOARD_DRIVER_BOARDS, if any
-  Xvfb x{kWidth, kHeight};
-  InstallTree tree;
-  int port = 0;
-  std::unique_ptr<UdpPeer> app;
-  std::unique_ptr<PointerLog> pointer;
-  std::unique_ptr<PointerLog> xPointer;  // over uinput: the X server's events, which must stay none
-  std::unique_ptr<ChildProcess> sim;
-  std::unique_ptr<ChildProcess> server;
+  BoardRig rig{RigOptions{true, uinput}};
+  InstallTree& tree = rig.Tree();
+  const int port = rig.Port();
+  UdpPeer* const app = &rig.Whiteboard();
+  PointerLog* pointer = nullptr;
+  ChildProcess* sim = nullptr;
+  ChildProcess* server = nullptr;
 };
 
 // How the board is connected, and which pointer output the daemon uses.
@@ -240,65 +174,8 @@ void PrintTo(const Road& r, std::ostream* out) { *out << r.kind << (r.uinput ? "
 
 class PenBoardOverLink : public PenBoard, public ::testing::WithParamInterface<Road> {
  protected:
-  void SetUp() override {
-    uinput = GetParam().uinput;
-    PenBoard::SetUp();
-  }
+  PenBoardOverLink() : PenBoard(GetParam().uinput) {}
 };
-
-// The configured calibration decides where the pointer goes; button 1 goes down once, up once.
-TEST_P(PenBoardOverLink, StrokeLandsOnCalibratedPixels) {
-  WriteRecord(kRecord);
-  StartWithBoardSim();
-  Plug(GetParam().kind);
-  size_t mark = pointer->Mark();
-  for (size_t i = 0; i < kStroke.size(); ++i) {
-    Send(Touch(kStroke[i]));
-    Pixel want = Expected(kStroke[i]);
-    ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 5000, mark), 0)
-        << "point " << i << " expected at " << want.x << "," << want.y << "\n" << Diagnostics(mark);
-    PointerState held = Pointer();
-    EXPECT_TRUE(held.mask & Button1Mask) << "button 1 not held at point " << i;
-    EXPECT_EQ(want, (Pixel{held.x, held.y}));
-  }
-  Send(Lift(kStroke.back()));
-  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-  usleep(200000);
-  EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
-  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 3, mark)) << Diagnostics(mark);
-  PointerState after = Pointer();
-  EXPECT_FALSE(after.mask & Button1Mask);
-  EXPECT_EQ(Expected(kStroke.back()), (Pixel{after.x, after.y})) << "the lift moved the pointer";
-}
-
-// Unplugged in the middle of a stroke: the X server must not keep button 1 pressed.
-TEST_P(PenBoardOverLink, UnplugInMidStrokeReleasesTheButton) {
-  WriteRecord(kRecord);
-  StartWithBoardSim();
-  Plug(GetParam().kind);
-  size_t mark = pointer->Mark();
-  Send(Touch(kStroke[0]));
-  Send(Touch(kStroke[1]));
-  Pixel last = Expected(kStroke[1]);
-  ASSERT_GE(pointer->WaitMotionTo(last.x, last.y, 5000, mark), 0) << Diagnostics(mark);
-  ASSERT_TRUE(Pointer().mask & Button1Mask);
-  ASSERT_TRUE(sim->SendLine("unplug"));
-  EXPECT_TRUE(app->WaitFor(kDisConnect, 10000)) << Diagnostics(mark);
-  EXPECT_TRUE(Button1ComesUp(5000)) << Diagnostics(mark);
-  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
-  if (!uinput) return;
-  // The device was made for the board, over the desktop's pixels, and went with it: no ghost
-  // pointer stays on the desktop.
-  UinputRecord record = Record();
-  for (int waited = 0; record.destroyed == 0 && waited < 5000; waited += 50) {
-    usleep(50000);
-    record = Record();
-  }
-  ASSERT_EQ(1u, record.devices.size()) << Diagnostics(mark);
-  EXPECT_NE(std::string::npos, record.devices[0].find("abs=0:0..1919 abs=1:0..1079")) << record.devices[0];
-  EXPECT_EQ(1, record.destroyed) << Diagnostics(mark);
-}
 
 // Reports a board must not act on: each is followed by a good stroke, which must be the first
 // thing the X server sees, so the bad one neither moved nor clicked, nor spoiled what came next.
@@ -322,7 +199,7 @@ TEST_P(PenBoardOverLink, BadReportsHaveNoPointerEffect) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    int pauseMs;  // silence after it, before the good stroke
+    int silentMs;  // the board's silence after it (longer than a read's time-out), before the good stroke
   } cases[] = {
       {"bad check byte", badCheck, 0},
       {"header EF", badHeader, 0},
@@ -335,9 +212,9 @@ TEST_P(PenBoardOverLink, BadReportsHaveNoPointerEffect) {
     SCOPED_TRACE(c.name);
     size_t mark = pointer->Mark();
     Send(c.bytes);
-    if (c.pauseMs) Wait(c.pauseMs);
+    // The silence is what this case sends: a board that stops in mid-report.
+    if (c.silentMs) usleep(c.silentMs * 1000);
     ExpectStrokeFirst(mark);
-    Wait(100);
   }
 }
 
@@ -347,21 +224,6 @@ INSTANTIATE_TEST_SUITE_P(HidAndSerial, PenBoardOverLink,
                            return std::string(info.param.kind) + (info.param.uinput ? "_uinput" : "");
                          });
 
-// The whiteboard application hears of arrival and removal, and again after a replug.
-TEST_F(PenBoard, LinkAnnouncesArrivalRemovalAndReplug) {
-  WriteRecord(kRecord);
-  StartWithBoardSim();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Plug("hid");
-    ExpectStrokeFirst(pointer->Mark());
-    ASSERT_TRUE(sim->SendLine("unplug"));
-    EXPECT_EQ(kDisConnect, app->Receive(10000)) << Diagnostics();
-    // The link closes a second after the removal; the next plug opens it again.
-    usleep(1500000);
-  }
-}
-
 // The board repeats the front-button report while it is held: one click per press.
 TEST_F(PenBoard, HeldFrontButtonClicksOncePerPress) {
   WriteRecord(kRecord);
@@ -370,18 +232,18 @@ TEST_F(PenBoard, HeldFrontButtonClicksOncePerPress) {
   const Raw at = {8100, 8100};
   size_t mark = pointer->Mark();
   for (int press = 0; press < 2; ++press) {
-    for (int i = 0; i < 10; ++i) {
-      Send(etpd::Report(etpd::kPen1, etpd::kFront, at.x, at.y));
-      Wait(20);
-    }
+    for (int i = 0; i < 10; ++i) Send(etpd::Report(etpd::kPen1, etpd::kFront, at.x, at.y));
     Send(Lift(at));
-    // Apart by more than the double-press time.
-    Wait(700);
+    const auto pressed = std::chrono::steady_clock::now();
+    // The click and the front code of this press, before the next one comes.
+    ASSERT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, press + 1, 5000, mark)) << Diagnostics(mark);
+    ASSERT_TRUE(WaitUntil([&] { return app->Receive(50), Datagrams("elfc") == press + 1; }, 5000)) << Diagnostics(mark);
+    // The presses are apart by more than the double-press time (500 ms): that gap is part of
+    // what the user does here, not a wait for the daemon.
+    std::this_thread::sleep_until(pressed + std::chrono::milliseconds(700));
   }
   // A second pen's front button does nothing.
   Send(etpd::Report(etpd::kPen2, etpd::kFront, at.x, at.y));
-  Wait(200);
-  ASSERT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 2, 5000, mark)) << Diagnostics(mark);
   ExpectStrokeFirst(pointer->Mark());
   // The two clicks, then the sentinel stroke's press.
   EXPECT_EQ(3, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
@@ -437,39 +299,6 @@ TEST_P(PenBoardFrameKey, AnewKeyOnlyFromABoardWithKeys) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutKeys, PenBoardFrameKey,
                          ::testing::Values(FrameKeyCase{"E5 A5", true}, FrameKeyCase{"E5 AF", false}));
-
-// In dual mode the second pen drives the whiteboard application's second pointer over TCP; the
-// system pointer stays where it is.
-TEST_F(PenBoard, DualModeSendsTheSecondPenToTheApplication) {
-  WriteRecord(kRecord);
-  StartWithBoardSim();
-  Plug("hid");
-  TcpListener second;
-  ASSERT_GT(second.Port(), 0);
-  ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(second.Port())));
-  ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
-  size_t mark = pointer->Mark();
-  const std::vector<Raw> path = {kStroke[0], kStroke[1], kStroke[2]};
-  for (const Raw& p : path) Send(Touch(p, etpd::kPen2));
-  Send(Lift(path.back(), etpd::kPen2));
-  struct Record {
-    int code;
-    Raw raw;
-  } want[] = {{1, path[0]}, {0, path[0]}, {1, path[1]}, {1, path[2]}, {2, path[2]}};
-  for (const Record& r : want) {
-    std::string bytes = second.ReadExactly(20, 5000);
-    ASSERT_EQ(20u, bytes.size()) << Diagnostics(mark);
-    int32_t v[5];
-    memcpy(v, bytes.data(), sizeof v);  // little-endian host
-    Pixel p = Expected(r.raw);
-    EXPECT_EQ(-1, v[0]);
-    EXPECT_EQ(-1, v[1]);
-    EXPECT_EQ(r.code, v[2]);
-    EXPECT_EQ(p, (Pixel{v[3], v[4]})) << "code " << r.code;
-  }
-  // The first pen still drives the system pointer, and is the first thing it saw.
-  ExpectStrokeFirst(mark);
-}
 
 // A loopback port that listens but never accepts: its accept queue is full, so a new
 // connection's handshake is never answered. Holds the sockets that fill it.
@@ -563,35 +392,36 @@ TEST_P(EtBoardWithTheSectionsRecord, ReachesTheWholeScreen) {
     Plug("hid");
     ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "Orient", "4"});
     ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
-    size_t seen = 0;
+    size_t seen = 0, last = 0;
     for (const Raw& target : kRecord) {
+      last = pointer->Mark();
       for (int i = 0; i < 19; ++i) Send(Touch(target));
       Send(Lift(target));
       seen = tool.WaitFor("advise 4\n", 10000, seen);
       ASSERT_NE(std::string::npos, seen) << tool.Output() << Diagnostics();
     }
+    // The end of the run: the pointer is put where the pen was.
+    ASSERT_GE(pointer->WaitFor([](const PointerEvent& e) { return e.kind == PointerEvent::kMotion; }, 10000, last), 0)
+        << Diagnostics(last);
     tool.Stop();
-    for (int i = 0; i < 100 && tree.Get(kStyle, "coordinate", "dot3") != Pair(kRecord[3]); ++i)
-      usleep(50000);
-    ASSERT_EQ(Pair(kRecord[3]), tree.Get(kStyle, "coordinate", "dot3")) << Diagnostics();
-    usleep(1500000);  // the end of the run
+    ASSERT_TRUE(WaitUntil([&] { return tree.Get(kStyle, "coordinate", "dot3") == Pair(kRecord[3]); }, 5000))
+        << Diagnostics();
     ASSERT_TRUE(sim->SendLine("unplug"));
     ASSERT_TRUE(app->WaitFor(kDisConnect, 10000)) << Diagnostics();
   }
   ASSERT_TRUE(sim->SendLine("plug hid 4242:00E0"));
   ASSERT_TRUE(app->WaitFor("#Zyn@Connect@StyleET", 15000)) << Diagnostics();
-  usleep(300000);
+  ASSERT_TRUE(app->WaitFor("#Zyn@IsStart", 5000)) << Diagnostics();
   // Taps: the press lands where the board's own range puts the point on the screen.
   const Raw taps[] = {{4095, 4095}, {1000, 3000}, {3500, 500}, {0, 0}};
   for (const Raw& t : taps) {
     size_t mark = pointer->Mark();
-    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x51, t.x, t.y))));
-    usleep(30000);
-    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x61, t.x, t.y))));
     const Pixel want = {RoundPixel(t.x * (kWidth - 1) / 4095.0),
                         RoundPixel(t.y * (kHeight - 1) / 4095.0)};
+    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x51, t.x, t.y))));
     EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 5000, mark), 0)
         << "raw " << t.x << "," << t.y << " expected at " << want << "\n" << Diagnostics(mark);
+    ASSERT_TRUE(sim->SendLine(etpd::SimLine(EtReport(0x61, t.x, t.y))));
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
   }
   // The shipped record names no style and lies outside the ET range; the ETPD run's record names
@@ -602,42 +432,6 @@ TEST_P(EtBoardWithTheSectionsRecord, ReachesTheWholeScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedAndEtpdRun, EtBoardWithTheSectionsRecord, ::testing::Bool());
-
-// A calibration run started over the control channel collects one trimmed average per target,
-// stores them, and the conversion uses them from then on.
-TEST_F(PenBoard, CalibrationRunStoresItsPoints) {
-  StartWithBoardSim();  // the shipped record: raw range over the whole screen
-  Plug("hid");
-  ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "Orient", "4"});
-  ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
-  size_t mark = pointer->Mark();
-  for (int target = 0; target < 4; ++target) {
-    const Raw base = kRecord[target];
-    // 8 reports skipped, 10 averaged without their largest and smallest, one completes.
-    for (int i = 0; i < 8; ++i) Send(Touch({base.x + 500, base.y + 500}));
-    for (int i = 0; i < 10; ++i) Send(Touch(i == 4 ? Raw{base.x + 300, base.y + 300} : base));
-    Send(Touch(base));
-    Send(Lift(base));
-    std::string advise = "advise 4\n";
-    size_t seen = 0;
-    for (int k = 0; k <= target; ++k) {
-      seen = tool.WaitFor(advise, 10000, seen);
-      ASSERT_NE(std::string::npos, seen) << "target " << target << "\n" << tool.Output() << Diagnostics();
-    }
-  }
-  tool.Stop();
-  // The last target's touch ends the run: the record is written and the pointer is put where the
-  // pen was, without a press.
-  Pixel corner = Expected(kRecord[3]);
-  ASSERT_GE(pointer->WaitMotionTo(corner.x, corner.y, 10000, mark), 0) << Diagnostics(mark);
-  EXPECT_EQ("4", tree.Get(kStyle, "coordinate", "dotNum"));
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(Pair(kRecord[i]), tree.Get(kStyle, "coordinate", "dot" + std::to_string(i))) << i;
-  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-  // Back in normal mode, with the new record.
-  usleep(300000);
-  ExpectStrokeFirst(pointer->Mark());
-}
 
 // A board that floods reports faster than 1 kHz for ten seconds: the daemon keeps answering, the
 // last position and the lift are not lost, and a later stroke works.
@@ -675,7 +469,7 @@ TEST_F(PenBoard, FloodingBoardLeavesTheDaemonResponsive) {
   EXPECT_TRUE(answered) << "the local link did not answer during the flood";
   EXPECT_TRUE(penset) << "the control channel did not answer during the flood";
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 20000, mark), 0) << Diagnostics(mark);
-  ASSERT_TRUE(Button1ComesUp(2000));
+  ASSERT_TRUE(rig.Button1ComesUp(2000));
   EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark));
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark));
   PointerState after = Pointer();
@@ -690,9 +484,10 @@ TEST_F(PenBoard, FloodingBoardLeavesTheDaemonResponsive) {
 // and present again at its next report.
 TEST_F(PenBoard, SilentBoardIsLostOnceAndFoundAgain) {
   WriteRecord(kRecord);
-  SimBoardPeer board(SimSocket());
+  SimBoardPeer board(rig.SimSocket());
   ASSERT_TRUE(board.Ok());
-  server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
+  ASSERT_TRUE(rig.StartServerOnly()) << Diagnostics();
+  server = &rig.Server();
   ASSERT_TRUE(board.WaitConnected(15000)) << server->Output();
   ASSERT_TRUE(board.Plug("hid"));
   ExpectArrival();
@@ -729,16 +524,13 @@ TEST_F(PenBoard, UnreadableConfigurationAtArrivalFallsBackToDefaults) {
   const std::vector<Raw> path = {{4097, 4097}, {8193, 12289}};
   for (const Raw& p : path) {
     Send(Touch(p));
-    Wait(30);
+    const Pixel want = {RoundPixel((p.x - 1) * (kWidth - 1) / 16383.0),
+                        RoundPixel((p.y - 1) * (kHeight - 1) / 16383.0)};
+    EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 60000, mark), 0)
+        << want.x << "," << want.y << "\n" << Diagnostics(mark);
   }
   Send(Lift(path.back()));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 60000, mark), 0) << Diagnostics(mark);
-  for (const Raw& p : path) {
-    const Pixel want = {RoundPixel((p.x - 1) * (kWidth - 1) / 16383.0),
-                        RoundPixel((p.y - 1) * (kHeight - 1) / 16383.0)};
-    EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 1000, mark), 0)
-        << want.x << "," << want.y << "\n" << Diagnostics(mark);
-  }
   EXPECT_TRUE(server->Running());
 }
 

@@ -79,14 +79,16 @@ bool BoardRig::StartServer() {
     if (m_pSim->WaitFor("ready", kStartMs) == std::string::npos) return false;
   }
   const int connections = m_pSim->Count("connected") - m_pSim->Count("disconnected");
-  m_pServer = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SERVER_BIN}, ServerEnv());
-  if (m_pServer->WaitFor("port " + std::to_string(m_Port), kStartMs) == std::string::npos) {
-    fprintf(stderr, "board-server did not come up on display %s (the display %s)\n", Display().c_str(),
-            QueryPointer(Display()).ok ? "answers" : "does not answer");
-    return false;
-  }
-  return WaitUntil([&] { return m_pSim->Count("connected") - m_pSim->Count("disconnected") > connections; },
+  return StartServerOnly() && WaitUntil([&] { return m_pSim->Count("connected") - m_pSim->Count("disconnected") > connections; },
                    kStartMs);
+}
+
+bool BoardRig::StartServerOnly() {
+  m_pServer = std::make_unique<ChildProcess>(std::vector<std::string>{BOARD_SERVER_BIN}, ServerEnv());
+  if (m_pServer->WaitFor("port " + std::to_string(m_Port), kStartMs) != std::string::npos) return true;
+  fprintf(stderr, "board-server did not come up on display %s (the display %s)\n", Display().c_str(),
+          QueryPointer(Display()).ok ? "answers" : "does not answer");
+  return false;
 }
 
 void BoardRig::StopServer() {
@@ -134,6 +136,15 @@ bool BoardRig::Button1ComesUp(int timeoutMs) {
         return s.ok && !(s.mask & Button1Mask);
       },
       timeoutMs);
+}
+
+std::string BoardRig::UinputProblems() {
+  if (!m_Options.uinput || !m_pXPointer || !m_pPointer) return "";
+  if (!m_pXPointer->Events().empty()) return "XTest moved the pointer too:\n" + m_pXPointer->Describe();
+  const UinputRecord record = ReadUinputRecord(m_pPointer->Output());
+  if (!record.problems.empty()) return record.problems.front();
+  if (record.openFrameEvents != 0) return "a frame without SYN_REPORT";
+  return "";
 }
 
 std::string BoardRig::Diagnostics(size_t from) {

@@ -51,6 +51,9 @@ class BoardRig {
   std::map<std::string, std::string> ServerEnv() const;
   // board-sim (once), then board-server connected to it; false when either does not come up.
   bool StartServer();
+  // board-server alone, for a board simulator the test plays itself on SimSocket(); true once
+  // it listens on the control channel.
+  bool StartServerOnly();
   // Ends board-server (board-sim stays and waits for a new one).
   void StopServer();
   ChildProcess& Server() { return *m_pServer; }
@@ -74,6 +77,9 @@ class BoardRig {
   PointerState PointerNow();
   // Polls until button 1 is up; false if it stays down.
   bool Button1ComesUp(int timeoutMs);
+  // Over uinput: what is wrong with the device's record (XTest events too, a frame left open),
+  // empty when nothing.
+  std::string UinputProblems();
   // Pointer events from `from` on, the link's datagrams and the tails of the programs' output.
   std::string Diagnostics(size_t from = 0);
 
