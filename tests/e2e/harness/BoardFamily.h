@@ -100,6 +100,8 @@ struct BoardFamily {
   std::string Section() const;
   Raw Decoded(Raw r) const { return decoded ? decoded(r) : r; }
   Pixel PixelOf(Raw r) const;
+  // Where a position the driver has decoded already lands under the 4-point record.
+  Pixel PixelOfDecoded(Raw d) const;
   void WriteRecord(InstallTree& tree) const;
 };
 

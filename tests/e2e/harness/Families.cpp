@@ -41,12 +41,14 @@ std::string BoardFamily::LinkName() const { return styles::Row(styleCode)->linkN
 std::string BoardFamily::Section() const { return styles::Row(styleCode)->section; }
 
 Pixel BoardFamily::PixelOf(Raw r) const {
-  if (pixelOf) return pixelOf(*this, r);
+  return pixelOf ? pixelOf(*this, r) : PixelOfDecoded(Decoded(r));
+}
+
+Pixel BoardFamily::PixelOfDecoded(Raw d) const {
   Raw dots[4];
   FourPointRecord(*this, dots);
   const double x0 = Target(kWidth, 0, 2), x1 = Target(kWidth, 1, 2);
   const double y0 = Target(kHeight, 0, 2), y1 = Target(kHeight, 1, 2);
-  const Raw d = Decoded(r);
   return {RoundPixel(x0 + (d.x - dots[0].x) * (x1 - x0) / (dots[2].x - dots[0].x)),
           RoundPixel(y0 + (d.y - dots[0].y) * (y1 - y0) / (dots[1].y - dots[0].y))};
 }
