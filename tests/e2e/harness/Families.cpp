@@ -302,6 +302,8 @@ std::vector<BoardFamily> MakeFamilies() {
       TwoPointFrame("IRX", 10, "hid 1314:200A", touchreport::kIrxId),
       TwoPointFrame("DVT", 17, "hid 1314:2011", touchreport::kDvtId),
       OverUinput(TwoPointFrame("IRX", 10, "hid 1314:200A", touchreport::kIrxId), "IRXoverUinput", kStroke),
+      // The same frame under its second style code: only its name on the link differs.
+      Over(TwoPointFrame("IRX11", 11, "hid 1314:200B", touchreport::kIrxId), "IRX11", "hid 1314:200B", kStroke),
       IrFrame(),
       CameraBoard(),
   };
