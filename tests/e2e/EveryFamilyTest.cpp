@@ -68,9 +68,10 @@ class EveryFamily : public ::testing::TestWithParam<BoardFamily> {
   }
 
   // A stroke inside the record's rectangle: consecutive points far enough apart to move the
-  // pointer and close enough in the UI board's b to be believed.
+  // pointer, close enough in the UI board's b to be believed and for the IR frame to take them
+  // for one touch.
   std::vector<Raw> StrokePoints() const {
-    const Raw f[] = {{0.22, 0.25}, {0.26, 0.28}, {0.31, 0.32}, {0.37, 0.41}, {0.45, 0.46}};
+    const Raw f[] = {{0.22, 0.25}, {0.26, 0.28}, {0.31, 0.32}, {0.35, 0.36}, {0.39, 0.41}};
     std::vector<Raw> out;
     for (const Raw& p : f) out.push_back(At(p.x, p.y));
     return out;
@@ -176,6 +177,7 @@ TEST_P(SilenceRelease, ReleasesTheTouchAndTheBoardDrawsAgain) {
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kRelease, 1, 10000, mark), 0) << Diagnostics(mark);
   EXPECT_TRUE(board->Button1ComesUp(2000)) << Diagnostics(mark);
+  EXPECT_EQ(1, Pointer().Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   Send(F().lift(At(0.35, 0.4)));
   // Gone on silence: back with the next frames or reports.
   board->Whiteboard().Receive(200);
@@ -188,10 +190,7 @@ TEST_P(SilenceRelease, ReleasesTheTouchAndTheBoardDrawsAgain) {
       ASSERT_EQ("", F().settle(*board));
     }
   }
-  const size_t tap = Pointer().Mark();
-  ExpectTapFirst(tap);
-  EXPECT_EQ(1, Pointer().Count(PointerEvent::kRelease, 1, mark) - Pointer().Count(PointerEvent::kRelease, 1, tap))
-      << Diagnostics(mark);
+  ExpectTapFirst(Pointer().Mark());
 }
 FOR_EVERY_FAMILY_WITH(SilenceRelease, rig::kSilenceRelease);
 

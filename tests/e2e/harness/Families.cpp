@@ -119,7 +119,8 @@ BoardFamily PsdBoard() {
   f.plug = "hid 1314:2004";
   f.span = 4095;
   f.smoothing = Smoothing::kSmoothed;
-  f.caps = kStroke | kUnplugRelease | kSilenceRelease | kCalibration | kSoftKeys | kDual | kSplit | kReplug;
+  // Split only: the board has no plain dual mode.
+  f.caps = kStroke | kUnplugRelease | kSilenceRelease | kCalibration | kSoftKeys | kSplit | kReplug;
   f.touch = [](Raw r) { return Ps(penreport::kPsdPen1, penreport::kContact, r); };
   f.lift = [](Raw r) { return Ps(penreport::kPsdPen1, penreport::kLift, r); };
   f.pair = [](Raw t, Raw s, bool down) {
