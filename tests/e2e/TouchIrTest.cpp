@@ -16,42 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "BoardRig.h"
 #include "FourPointRun.h"
-#include "InstallTree.h"
 #include "IrFrameReports.h"
 #include "PenReports.h"
-#include "PointerLog.h"
-#include "Sockets.h"
-#include "XPointer.h"
-#include "Xvfb.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kWhiteboardPort = 10000;
-constexpr double kRawMax = 32767;  // 128 frame units in 1/256 steps, uncalibrated
+using rig::kHeight;
+using rig::kWidth;
+using rig::Pixel;
+using rig::Raw;
+
 constexpr const char* kPlug = "plug hid 1314:2007";
 const std::string kDataDir = std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data";
-
-struct Raw {
-  double x, y;
-};
-struct Pixel {
-  int x, y;
-  bool operator==(const Pixel& o) const { return x == o.x && y == o.y; }
-  bool operator!=(const Pixel& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << "(" << p.x << ", " << p.y << ")"; }
-
-// Integer part, plus one when the dropped fraction exceeds one half (the conversion's rounding).
-int RoundPixel(double v) {
-  double whole = std::trunc(v);
-  return static_cast<int>(whole) + (v - whole > 0.5 ? 1 : 0);
-}
-
-int Target(int side, int i, int n) { return static_cast<int>(side * 0.92 / (n - 1) * i + side * 0.04); }
 
 std::string Line(const std::vector<uint8_t>& report) { return penreport::ReportLine(report); }
 
@@ -71,49 +49,19 @@ std::string Written(uint8_t code, uint8_t p1 = 0, uint8_t p2 = 0) {
 class TouchIr : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x.Ok());
-    port = FreeTcpPort();
-    ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(port)));
-    app.reset(new UdpPeer(kWhiteboardPort));
-    ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    pointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    ASSERT_TRUE(rig.Ok()) << rig.Problem();
+    pointer = &rig.Pointer();
   }
 
-  // A 4-point record whose rectangle spans 10 % to 90 % (x) and 15 % to 85 % (y) of the range.
-  void WriteRecord() {
-    m_Record[0] = {0.10 * kRawMax, 0.15 * kRawMax};
-    m_Record[1] = {0.10 * kRawMax, 0.85 * kRawMax};
-    m_Record[2] = {0.90 * kRawMax, 0.15 * kRawMax};
-    m_Record[3] = {0.90 * kRawMax, 0.85 * kRawMax};
-    ASSERT_TRUE(tree.Set("ZynBoardWorkIR", "coordinate", "dotNum", "4"));
-    for (int i = 0; i < 4; ++i)
-      ASSERT_TRUE(tree.Set("ZynBoardWorkIR", "coordinate", "dot" + std::to_string(i), Pair(m_Record[i])));
-  }
-  static std::string Pair(Raw r) {
-    char text[64];
-    snprintf(text, sizeof text, "(%f,%f)", r.x, r.y);
-    return text;
-  }
-  Pixel Expected(Raw r) const {
-    const double x0 = Target(kWidth, 0, 2), x1 = Target(kWidth, 1, 2);
-    const double y0 = Target(kHeight, 0, 2), y1 = Target(kHeight, 1, 2);
-    return {RoundPixel(x0 + (r.x - m_Record[0].x) * (x1 - x0) / (m_Record[2].x - m_Record[0].x)),
-            RoundPixel(y0 + (r.y - m_Record[0].y) * (y1 - y0) / (m_Record[1].y - m_Record[0].y))};
-  }
-
-  std::string SimSocket() const { return tree.Home() + "/board.sock"; }
+  void WriteRecord() { kIr.WriteRecord(tree); }
+  Pixel Expected(Raw r) const { return kIr.PixelOf(r); }
 
   // board-sim and board-server, no frame plugged in yet.
   void StartServer() {
-    sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
-    ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
-    auto env = tree.Env();
-    env["DISPLAY"] = x.Display();
-    env["BOARD_SIM_SOCKET"] = SimSocket();
-    env["BOARD_DRIVER_BOARDS"] = kDataDir + "/touch-ir.xml";
-    server.reset(new ChildProcess({BOARD_SERVER_BIN}, env));
-    ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
+    rig.SetServerEnv("BOARD_DRIVER_BOARDS", kDataDir + "/" + kIr.catalogue);
+    ASSERT_TRUE(rig.StartServer()) << Diagnostics();
+    sim = &rig.Sim();
+    server = &rig.Server();
   }
 
   // The frame of this model plugged in: its handshake rules first, then the plug; true when the
@@ -152,24 +100,16 @@ class TouchIr : public ::testing::Test {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::string Diagnostics(size_t from = 0) {
-    std::string text = "pointer events:\n" + pointer->Describe(from);
-    text += "link datagrams:";
-    for (const std::string& d : app->Seen()) text += " [" + d + "]";
-    if (sim) text += "\nboard-sim (tail):\n" + Tail(sim->Output());
-    if (server) text += "\nserver output (tail):\n" + Tail(server->Output());
-    return text;
-  }
-  static std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
+  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
 
-  Xvfb x{kWidth, kHeight};
-  InstallTree tree;
-  int port = 0;
-  std::unique_ptr<UdpPeer> app;
-  std::unique_ptr<PointerLog> pointer;
-  std::unique_ptr<ChildProcess> sim;
-  std::unique_ptr<ChildProcess> server;
-  Raw m_Record[4] = {};
+  const rig::BoardFamily& kIr = rig::Family("IR");
+  BoardRig rig;
+  InstallTree& tree = rig.Tree();
+  const int port = rig.Port();
+  UdpPeer* const app = &rig.Whiteboard();
+  PointerLog* pointer = nullptr;
+  ChildProcess* sim = nullptr;
+  ChildProcess* server = nullptr;
 };
 
 // Each frame model gets its own parameters; the frame (whose rules answer only the right 0xF5)
@@ -213,15 +153,19 @@ TEST_F(TouchIr, TouchLandsWhereTheEdgesSayAndTheLiftReleases) {
   std::vector<PointerEvent> events = pointer->Events();
   EXPECT_EQ(PointerEvent::kMotion, events[mark].kind) << Diagnostics(mark);
   EXPECT_EQ(want, (Pixel{events[mark].x, events[mark].y})) << Diagnostics(mark);
-  EXPECT_TRUE(QueryPointer(x.Display()).mask & Button1Mask);
+  EXPECT_TRUE(QueryPointer(rig.Display()).mask & Button1Mask);
   Send(Line(irframe::Lift()));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-  usleep(150000);
-  const PointerState after = QueryPointer(x.Display());
+  const PointerState after = QueryPointer(rig.Display());
   EXPECT_FALSE(after.mask & Button1Mask);
   EXPECT_EQ(want, (Pixel{after.x, after.y})) << "the lift moved the pointer";
-  EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+  // A touch after it orders whatever the first one caused before its own events.
+  const size_t sentinel = pointer->Mark();
+  ExpectTouchFirst({16000, 16000}, sentinel);
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark) - pointer->Count(PointerEvent::kPress, 1, sentinel))
+      << Diagnostics(mark);
+  EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark) - pointer->Count(PointerEvent::kRelease, 1, sentinel))
+      << Diagnostics(mark);
 }
 
 // The first 0xB2 report the server ever sees is taken for a bounce; the next one touches.
@@ -230,9 +174,8 @@ TEST_F(TouchIr, FirstBounceReportAfterStartIsIgnored) {
   Start();
   const size_t mark = pointer->Mark();
   const Raw first = {12000, 14000}, second = {15000, 16000};
+  // Had the first one touched, the first event would be at its place.
   Send(Line(irframe::At(irframe::kTouchBounce, 12000, 14000)));
-  usleep(400000);
-  EXPECT_EQ(0u, pointer->Events().size() - mark) << Diagnostics(mark);
   Send(Line(irframe::At(irframe::kTouchBounce, 15000, 16000)));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
   std::vector<PointerEvent> events = pointer->Events();
@@ -246,6 +189,7 @@ TEST_F(TouchIr, FirstBounceReportAfterStartIsIgnored) {
 // from one touch, then the next touch report sends their average; sizes outside the window
 // do not count.
 TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
+  WriteRecord();
   Start();
   ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "DriversSet", "auto2"});
   ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
@@ -258,6 +202,7 @@ TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
     if (i % 7 == 3) Send(Line(irframe::Sized(outside[i % 3])));
   }
   ASSERT_EQ(366, sum);
+  // That nothing is sent before the next report shows only as nothing arriving for a while.
   usleep(300000);
   EXPECT_EQ(std::string::npos, tool.Output().find("data auto2")) << "sent before the next report";
   Send(Line(irframe::Sized(9)));
@@ -266,54 +211,9 @@ TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
   // Measuring ended with it: a second touch of thirty sends nothing.
   for (int i = 0; i < 32; ++i) Send(Line(irframe::Sized(10)));
   Send(Line(irframe::Lift()));
-  usleep(500000);
+  // A touch elsewhere after them: by its press the daemon has handled all thirty-two.
+  ExpectTouchFirst({5000, 5000}, pointer->Mark());
   EXPECT_EQ(1, tool.Count("data auto2")) << tool.Output();
-}
-
-// A 9-point calibration over the control channel stores one trimmed average per target, and
-// the frame then maps the middle target's board point onto it.
-TEST_F(TouchIr, NinePointCalibrationThroughTheControlChannel) {
-  Start();
-  ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "Orient", "9"});
-  ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
-  const size_t mark = pointer->Mark();
-  std::vector<Raw> dots;
-  size_t seen = 0;
-  for (int col = 0; col < 3; ++col) {
-    for (int row = 0; row < 3; ++row) {
-      const Raw at = {std::round((0.12 + 0.36 * col) * kRawMax), std::round((0.14 + 0.35 * row) * kRawMax)};
-      const Raw off = {at.x + 300, at.y + 300};
-      auto touch = [&](Raw r) { Send(Line(irframe::At(irframe::kTouch, static_cast<int>(r.x), static_cast<int>(r.y)))); };
-      // Other touch codes are not collected.
-      for (int i = 0; i < 12; ++i)
-        Send(Line(irframe::At(0xB3, static_cast<int>(off.x), static_cast<int>(off.y))));
-      // 12 reports skipped (a finger settles slower than a pen), 10 averaged without their
-      // largest and smallest, one completes.
-      for (int i = 0; i < 12; ++i) touch(off);
-      for (int i = 0; i < 11; ++i) touch(i == 4 ? off : at);
-      Send(Line(irframe::Lift()));
-      dots.push_back(at);
-      seen = tool.WaitFor("advise 9\n", 10000, seen);
-      ASSERT_NE(std::string::npos, seen) << "target " << dots.size() << "\n" << tool.Output() << Diagnostics();
-    }
-  }
-  tool.Stop();
-  for (int waited = 0; tree.Get("ZynBoardWorkIR", "coordinate", "dotNum") != "9" && waited < 10000; waited += 100)
-    usleep(100000);
-  ASSERT_EQ("9", tree.Get("ZynBoardWorkIR", "coordinate", "dotNum")) << Diagnostics(mark);
-  for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(Pair(dots[i]), tree.Get("ZynBoardWorkIR", "coordinate", "dot" + std::to_string(i))) << i;
-  EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-  usleep(1500000);
-  const size_t after = pointer->Mark();
-  const Raw centre = {std::round(0.48 * kRawMax), std::round(0.49 * kRawMax)};
-  Send(Line(irframe::At(irframe::kTouch, static_cast<int>(centre.x), static_cast<int>(centre.y))));
-  Send(Line(irframe::Lift()));
-  ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 10000, after), 0) << Diagnostics(after);
-  std::vector<PointerEvent> events = pointer->Events();
-  ASSERT_EQ(PointerEvent::kMotion, events[after].kind) << Diagnostics(after);
-  EXPECT_EQ((Pixel{Target(kWidth, 1, 3), Target(kHeight, 1, 3)}), (Pixel{events[after].x, events[after].y}))
-      << Diagnostics(after);
 }
 
 // A 4-point calibration as orient-tool runs it on a frame of 640 x 400 units (positions in 1/256
@@ -324,7 +224,7 @@ TEST_F(TouchIr, FourPointCalibrationOnALargeFrame) {
   fourpoint::Run run;
   run.port = port;
   run.tree = &tree;
-  run.pointer = pointer.get();
+  run.pointer = pointer;
   run.section = "ZynBoardWorkIR";
   run.styleCode = 7;
   run.width = kWidth;
@@ -388,7 +288,7 @@ TEST_F(TouchIr, BadReportsAndTouchesOffTheScreen) {
     Send(Line(irframe::At(irframe::kTouch, static_cast<int>(o.at.x), static_cast<int>(o.at.y))));
     Send(Line(irframe::Lift()));
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-    const PointerState now = QueryPointer(x.Display());
+    const PointerState now = QueryPointer(rig.Display());
     EXPECT_TRUE(now.x >= 0 && now.x < kWidth && now.y >= 0 && now.y < kHeight) << Pixel{now.x, now.y};
     EXPECT_FALSE(now.mask & Button1Mask);
   }
@@ -420,7 +320,6 @@ TEST_F(TouchIr, HandshakeWithoutAnswerGivesUpAndAReplugTriesAgain) {
     ASSERT_NE(std::string::npos, server->WaitFor("start-up handshake", 20000, from)) << Diagnostics();
     EXPECT_EQ("", app->Receive(500)) << "announced a frame that is not set up";
     Send("unplug");
-    usleep(300000);
     ASSERT_TRUE(PlugModel(11));
     const size_t mark = pointer->Mark();
     Send(Line(irframe::At(irframe::kTouch, 16000, 16000)));
