@@ -16,151 +16,43 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "InstallTree.h"
-#include "PointerLog.h"
+#include "BoardRig.h"
 #include "ScreenShot.h"
-#include "Sockets.h"
-#include "XPointer.h"
-#include "Xvfb.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kWhiteboardPort = 10000;
+using rig::kHeight;
+using rig::kWidth;
+using rig::Pixel;
+
 constexpr int kLinkPort = 9999;
-constexpr const char* kPlug = "plug camera 1908:2311";
-// The spot's centroid and the truncations on the way (tenths of a camera pixel, then pixels).
-constexpr int kTolerance = 4;
 
-struct Pixel {
-  int x, y;
-};
-
-// The camera sees the board at an angle: screen -> board (tenths of a camera pixel) is
-// projective, so only the per-cell projective transforms give back the screen everywhere.
-const double kH[3][3] = {{1.3, 0.1, 300}, {0.05, 1.6, 200}, {0.00012, 0.00005, 1}};
-
-void Apply(const double m[3][3], double x, double y, double& ox, double& oy) {
-  const double w = m[2][0] * x + m[2][1] * y + m[2][2];
-  ox = (m[0][0] * x + m[0][1] * y + m[0][2]) / w;
-  oy = (m[1][0] * x + m[1][1] * y + m[1][2]) / w;
-}
-
-// Where a spot at camera pixel (cx, cy) should put the pointer.
-Pixel ScreenOfSpot(double cx, double cy) {
-  const double(&a)[3][3] = kH;
-  double inv[3][3];
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-      inv[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
-    }
-  double sx = 0, sy = 0;
-  Apply(inv, cx * 10, cy * 10, sx, sy);
-  return {static_cast<int>(sx), static_cast<int>(sy)};
-}
-
-int Target(int side, int i) { return static_cast<int>(side * 0.92 / 2 * i + side * 0.04); }
-
-bool Near(const PointerEvent& e, Pixel p) {
-  return e.kind == PointerEvent::kMotion && std::abs(e.x - p.x) <= kTolerance &&
-         std::abs(e.y - p.y) <= kTolerance;
-}
+Pixel ScreenOfSpot(double cx, double cy) { return rig::CameraPixel({cx, cy}); }
 
 class CameraBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x.Ok());
-    ASSERT_TRUE(tree.Set("Global", "port", "num", std::to_string(FreeTcpPort())));
-    // The 9-point calibration: each target's board position under the camera's view.
-    ASSERT_TRUE(tree.Set("ZynBoardWorkLT", "coordinate", "dotNum", "9"));
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        double bx = 0, by = 0;
-        Apply(kH, Target(kWidth, i), Target(kHeight, j), bx, by);
-        char pair[64];
-        snprintf(pair, sizeof pair, "(%f,%f)", bx, by);
-        ASSERT_TRUE(tree.Set("ZynBoardWorkLT", "coordinate", "dot" + std::to_string(i * 3 + j), pair));
-      }
-    }
-    app.reset(new UdpPeer(kWhiteboardPort));
-    ASSERT_TRUE(app->Ok()) << "UDP port " << kWhiteboardPort << " is taken";
-    pointer.reset(new PointerLog(x.Display()));
-    ASSERT_TRUE(pointer->Ok()) << x.Display() << ": " << pointer->Output();
+    ASSERT_TRUE(rig.Ok()) << rig.Problem();
+    kLt.WriteRecord(rig.Tree());
+    pointer = &rig.Pointer();
   }
 
-  std::string SimSocket() const { return tree.Home() + "/board.sock"; }
-
-  std::map<std::string, std::string> ServerEnv() const {
-    auto env = tree.Env();
-    env["DISPLAY"] = x.Display();
-    env["BOARD_SIM_SOCKET"] = SimSocket();
-    env["BOARD_DRIVER_BOARDS"] = std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data/pen-boards.xml";
-    return env;
+  bool Near(const PointerEvent& e, Pixel p) const {
+    return e.kind == PointerEvent::kMotion && std::abs(e.x - p.x) <= kLt.tolerance && std::abs(e.y - p.y) <= kLt.tolerance;
   }
 
   // board-sim and board-server, the camera board plugged in and announced, its start-up over.
   // driver: how the camera's driver behaves (board-sim's "driver" line), empty for a plain one.
   void Start(const std::string& driver = std::string()) {
-    sim.reset(new ChildProcess({BOARD_SIM_BIN, SimSocket()}));
-    ASSERT_NE(std::string::npos, sim->WaitFor("ready\n", 10000)) << sim->Output();
-    server.reset(new ChildProcess({BOARD_SERVER_BIN}, ServerEnv()));
-    ASSERT_NE(std::string::npos, sim->WaitFor("connected\n", 15000)) << server->Output();
-    if (!driver.empty()) Send(driver);
-    Plug();
-  }
-
-  void Plug() {
-    Send(kPlug);
-    EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 15000)) << Diagnostics();
-    WaitStartupFrames();
-  }
-
-  // The image processing tunes the camera and learns the background from its first frames; a
-  // spot shown then becomes background and is never seen again. Probe spots along the top row of
-  // the board (never used below), each at a new place, answer once the processing is past them.
-  void WaitStartupFrames() {
-    usleep(1500000);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      const double px = 36 + 9 * attempt, py = 30;
-      const Pixel probe = ScreenOfSpot(px, py);
-      const size_t mark = pointer->Mark();
-      Send("spot " + std::to_string(px) + " " + std::to_string(py));
-      auto nearProbe = [&](const PointerEvent& e) { return Near(e, probe); };
-      int at = pointer->WaitFor(nearProbe, 700, mark);
-      const bool seen = at >= 0;
-      // Lit for at least three frames: a shorter tap stays open and would join the first run of
-      // a key code shown soon after (how soon, in frames, depends on how fast the build runs).
-      for (int frame = 1; frame < 3 && at >= 0; ++frame)
-        at = pointer->WaitFor(nearProbe, 3000, static_cast<size_t>(at) + 1);
-      Send("dark");
-      if (seen) {
-        ASSERT_GE(at, 0) << "the probe spot was not seen for three frames\n" << Diagnostics(mark);
-        ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 3000, mark), 0) << Diagnostics(mark);
-        usleep(200000);
-        return;
-      }
-      usleep(300000);
-    }
-    FAIL() << "the camera board never drew\n" << Diagnostics();
+    rig::BoardFamily f = kLt;
+    if (!driver.empty()) f.setup.push_back(driver);
+    ASSERT_EQ("", rig.Start(f));
+    sim = &rig.Sim();
+    server = &rig.Server();
   }
 
   void Send(const std::string& line) { ASSERT_TRUE(sim->SendLine(line)) << line; }
-
-  std::string Diagnostics(size_t from = 0) {
-    std::string text = "pointer events:\n" + pointer->Describe(from);
-    text += "link datagrams:";
-    for (const std::string& d : app->Seen()) text += " [" + d + "]";
-    if (sim) text += "\nboard-sim (tail):\n" + Tail(sim->Output());
-    if (server) text += "\nserver output (tail):\n" + Tail(server->Output());
-    return text;
-  }
-  static std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
+  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
 
   // A spot moving along a path: each position is where the pointer goes, pressed; then the
   // touch ends with one release.
@@ -171,31 +63,22 @@ class CameraBoard : public ::testing::Test {
       Send("spot " + std::to_string(path[i].first) + " " + std::to_string(path[i].second));
       ASSERT_GE(pointer->WaitFor([&](const PointerEvent& e) { return Near(e, want); }, 5000, mark), 0)
           << "point " << i << " expected near (" << want.x << ", " << want.y << ")\n" << Diagnostics(mark);
-      EXPECT_TRUE(QueryPointer(x.Display()).mask & Button1Mask) << "button 1 not held at point " << i;
+      EXPECT_TRUE(QueryPointer(rig.Display()).mask & Button1Mask) << "button 1 not held at point " << i;
     }
     Send("dark");
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-    usleep(150000);
+    EXPECT_TRUE(rig.Button1ComesUp(2000)) << Diagnostics(mark);
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
     EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   }
 
-  Xvfb x{kWidth, kHeight};
-  InstallTree tree;
-  std::unique_ptr<UdpPeer> app;
-  std::unique_ptr<PointerLog> pointer;
-  std::unique_ptr<ChildProcess> sim;
-  std::unique_ptr<ChildProcess> server;
+  const rig::BoardFamily& kLt = rig::Family("LT");
+  BoardRig rig;
+  PointerLog* pointer = nullptr;
+  UdpPeer* const app = &rig.Whiteboard();
+  ChildProcess* sim = nullptr;
+  ChildProcess* server = nullptr;
 };
-
-// Every position of the stroke lies where the projective calibration puts the spot (a bilinear
-// interpolation of the same nine points is off by several pixels in the cells' middles).
-TEST_F(CameraBoard, MovingSpotDrawsWhereTheCalibrationSays) {
-  Start();
-  std::vector<std::pair<double, double>> path;
-  for (int i = 0; i < 8; ++i) path.push_back({70.0 + 17.5 * i, 60.0 + 9.25 * i});
-  ExpectStroke(path);
-}
 
 // Cameras as real ones behave draw the same strokes: one whose YUYV rows are padded and that
 // delivers every third frame short, and one that offers only MJPEG at this size, which the
@@ -233,12 +116,12 @@ TEST_F(CameraBoard, PenKeyBlinkSendsTheKeysActionAndTheFrontKeyClicks) {
     EXPECT_TRUE(app->WaitFor(c.action, 5000)) << Diagnostics(mark);
     // The code's three lit runs are three short touches; then nothing stays pressed.
     EXPECT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 3 + c.clicks, 5000, mark)) << Diagnostics(mark);
-    usleep(300000);
-    EXPECT_FALSE(QueryPointer(x.Display()).mask & Button1Mask) << Diagnostics(mark);
+    EXPECT_TRUE(rig.Button1ComesUp(2000)) << Diagnostics(mark);
+    // Once per press; the latch is free again for the next key. (Nothing more arriving can only
+    // be seen by waiting a while.)
+    EXPECT_FALSE(app->WaitFor(c.action, 500)) << "a second " << c.action << "\n" << Diagnostics(mark);
     EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
     EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
-    // Once per press; the latch is free again for the next key.
-    EXPECT_FALSE(app->WaitFor(c.action, 500)) << "a second " << c.action << "\n" << Diagnostics(mark);
   }
 }
 
@@ -267,7 +150,7 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
   std::vector<PointerEvent> events = pointer->Events();
   for (size_t i = mark; i < events.size(); ++i) {
     if (events[i].kind != PointerEvent::kMotion) continue;
-    EXPECT_GE(events[i].x, lastX - kTolerance) << "T went back at event " << i << "\n" << Diagnostics(mark);
+    EXPECT_GE(events[i].x, lastX - kLt.tolerance) << "T went back at event " << i << "\n" << Diagnostics(mark);
     lastX = events[i].x;
   }
   // S's records: down, moves to the left along B's path (not A's), up.
@@ -290,15 +173,15 @@ TEST_F(CameraBoard, DualModeFollowsEachFingerAcrossACrossing) {
     if (v[2] == 2) ++ups;
     if (v[2] != 1) continue;
     ++moves;
-    EXPECT_LE(v[3], prevX + kTolerance) << "S went right at record " << moves;
-    EXPECT_LE(nearPath({v[3], v[4]}, 150, 70, 214), 2 * kTolerance) << "S left B's path at record " << moves;
-    EXPECT_GT(nearPath({v[3], v[4]}, 90, 70, 214), 4 * kTolerance) << "S on A's path at record " << moves;
+    EXPECT_LE(v[3], prevX + kLt.tolerance) << "S went right at record " << moves;
+    EXPECT_LE(nearPath({v[3], v[4]}, 150, 70, 214), 2 * kLt.tolerance) << "S left B's path at record " << moves;
+    EXPECT_GT(nearPath({v[3], v[4]}, 90, 70, 214), 4 * kLt.tolerance) << "S on A's path at record " << moves;
     prevX = v[3];
   }
   EXPECT_EQ(1, downs);
   EXPECT_EQ(1, ups);
   EXPECT_GE(moves, 10);
-  EXPECT_NEAR(bEnd.x, prevX, kTolerance);
+  EXPECT_NEAR(bEnd.x, prevX, kLt.tolerance);
 }
 
 // A camera that stops delivering frames: a finger on it is released, the whiteboard application
@@ -357,10 +240,10 @@ Box FindColour(const ScreenShot& shot, Rgb colour) {
 // pen draws.
 TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
   Start();
-  auto env = tree.Env();
-  env["DISPLAY"] = x.Display();
+  auto env = rig.Tree().Env();
+  env["DISPLAY"] = rig.Display();
   // The viewer watches the same simulated boards as the daemon.
-  env["BOARD_SIM_SOCKET"] = SimSocket() + ".watch";
+  env["BOARD_SIM_SOCKET"] = rig.SimSocket() + ".watch";
   ChildProcess viewer({CAMERA_VIEW_BIN}, env);
   EXPECT_TRUE(app->WaitFor("#Zyn@DisConnect@StyleLT", 15000)) << viewer.Output() << Diagnostics();
   ASSERT_NE(std::string::npos, viewer.WaitFor("camera-view: streaming", 20000)) << viewer.Output() << Diagnostics();
@@ -373,14 +256,21 @@ TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
   ASSERT_EQ(2, sscanf(viewer.Output().c_str() + at, "%d,%d", &sx, &sy)) << viewer.Output();
   EXPECT_NEAR(sx, 200, 2);
   EXPECT_NEAR(sy, 120, 2);
-  usleep(400000);  // a few repaints
   {
+    // The viewer repaints until the spot is framed inside the scan window.
+    std::unique_ptr<ScreenShot> shot;
+    Box window, spot;
+    WaitUntil(
+        [&] {
+          shot.reset(new ScreenShot(rig.Display()));
+          window = FindColour(*shot, {0, 255, 0});
+          spot = FindColour(*shot, {255, 0, 0});
+          return shot->Ok() && window.Found() && spot.Found();
+        },
+        10000);
     const char* dir = getenv("E2E_SHOT_DIR");
-    if (dir && *dir) OnDisplay(x.Display(), std::string(XSHOT_BIN) + " " + dir + "/camera-view.png");
-    ScreenShot shot(x.Display());
-    ASSERT_TRUE(shot.Ok());
-    const Box window = FindColour(shot, {0, 255, 0});
-    const Box spot = FindColour(shot, {255, 0, 0});
+    if (dir && *dir) OnDisplay(rig.Display(), std::string(XSHOT_BIN) + " " + dir + "/camera-view.png");
+    ASSERT_TRUE(shot->Ok());
     ASSERT_TRUE(window.Found()) << "no scan window drawn";
     ASSERT_TRUE(spot.Found()) << "no spot framed";
     EXPECT_LT(spot.x1 - spot.x0, 60) << "one spot, framed closely";
@@ -395,19 +285,19 @@ TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
     EXPECT_NEAR((spot.x0 + spot.x1) / 2, originX + 2 * 200, 6) << spot.x0 << ".." << spot.x1 << " origin " << originX;
     EXPECT_NEAR((spot.y0 + spot.y1) / 2, originY + 2 * 120, 6) << spot.y0 << ".." << spot.y1 << " origin " << originY;
     // The spot itself is lit in the picture.
-    EXPECT_GT(shot.CountNear(originX + 2 * 200 - 4, originY + 2 * 120 - 4, 8, 8, {255, 255, 255}, 90), 20);
+    EXPECT_GT(shot->CountNear(originX + 2 * 200 - 4, originY + 2 * 120 - 4, 8, 8, {255, 255, 255}, 90), 20);
   }
   // The daemon has let the camera go: the spot draws nothing meanwhile.
   EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
   Send("dark");
 
-  const std::string id = OnDisplay(x.Display(), "xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
+  const std::string id = OnDisplay(rig.Display(), "xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
   ASSERT_FALSE(id.empty());
-  OnDisplay(x.Display(), "xdotool windowfocus --sync " + id + " key Escape");
+  OnDisplay(rig.Display(), "xdotool windowfocus --sync " + id + " key Escape");
   EXPECT_EQ(0, viewer.Wait(10000)) << viewer.Output();
   EXPECT_NE(std::string::npos, viewer.Output().find("camera given back"));
   EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 20000)) << Diagnostics();
-  WaitStartupFrames();
+  ASSERT_EQ("", kLt.settle(rig));
   ExpectStroke({{100, 80}, {120, 90}, {140, 100}});
 }
 
