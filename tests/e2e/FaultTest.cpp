@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 
+#include "BoardRig.h"
 #include "ChildProcess.h"
 #include "EtpdReport.h"
 #include "InstallTree.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr int kLinkPort = 9999;
 constexpr int kWhiteboardPort = 10000;
 const std::string kConnect = "#Zyn@Connect@StyleETPD";
+const std::string kDisConnect = "#Zyn@DisConnect@StyleETPD";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -139,6 +141,11 @@ class Fault : public ::testing::Test {
     return false;
   }
 
+  // Polls until the X server has button 1 up.
+  bool ButtonComesUp() {
+    return WaitUntil([&] { return !(QueryPointer(x->Display()).mask & Button1Mask); }, 5000);
+  }
+
   std::unique_ptr<Xvfb> x{new Xvfb()};
   InstallTree tree;
   int port = 0;
@@ -223,8 +230,7 @@ TEST_F(Fault, WhiteboardPortTakenLeavesTheBoardWorking) {
   Start();
   EXPECT_TRUE(PlugAndPress()) << server->Output();
   board->Report(etpd::Report(etpd::kPen1, etpd::kUp, 8000, 8000));
-  usleep(300000);
-  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(ButtonComesUp()) << server->Output();
   EXPECT_TRUE(server->Running()) << server->Output();
 }
 
@@ -236,8 +242,7 @@ TEST_F(Fault, BoardGoneDuringIdentificationLeavesTheDaemonReady) {
   ASSERT_TRUE(board->Plug("hid"));
   ASSERT_TRUE(board->WaitStartCommands(1, 10000)) << server->Output();
   board->Unplug();
-  usleep(1500000);
-  ASSERT_TRUE(server->Running()) << server->Output();
+  // A daemon that fell over the gone board does not announce the next one.
   board->SetAnswering(true);
   ASSERT_TRUE(board->Plug("hid"));
   EXPECT_TRUE(app.WaitFor(kConnect, 20000)) << server->Output();
@@ -257,23 +262,20 @@ TEST_F(Fault, BoardGoneDuringCalibrationSavesNothingAndHoldsNoButton) {
   ASSERT_TRUE(tool.StartAdvise("4")) << server->Output();
   const int targets[][2] = {{2000, 2000}, {2000, 14000}, {14000, 2000}};
   for (const auto& t : targets) {
-    for (int i = 0; i < 12; ++i) {
-      board->Report(etpd::Report(etpd::kPen1, etpd::kTouch, t[0], t[1]));
-      usleep(10000);
-    }
+    for (int i = 0; i < 12; ++i) board->Report(etpd::Report(etpd::kPen1, etpd::kTouch, t[0], t[1]));
     if (&t != &targets[2]) board->Report(etpd::Report(etpd::kPen1, etpd::kUp, t[0], t[1]));
-    usleep(100000);
   }
   board->Unplug();
-  usleep(1500000);
+  // The removal is handled (the link closes after it) without a save or a held button.
+  ASSERT_TRUE(app.WaitFor(kDisConnect, 10000)) << server->Output();
+  ASSERT_TRUE(WaitUntil([] { return UdpPortFree(kLinkPort); }, 10000)) << server->Output();
   ASSERT_TRUE(server->Running()) << server->Output();
-  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(ButtonComesUp()) << server->Output();
   EXPECT_EQ(record, tree.Get("ZynBoardWorkETPD", "coordinate", "dot0"));
   // The next board draws as usual.
   EXPECT_TRUE(PlugAndPress()) << server->Output();
   board->Report(etpd::Report(etpd::kPen1, etpd::kUp, 8000, 8000));
-  usleep(300000);
-  EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
+  EXPECT_TRUE(ButtonComesUp()) << server->Output();
   EXPECT_TRUE(server->Running()) << server->Output();
 }
 
@@ -328,9 +330,10 @@ TEST_F(Fault, XServerDeathEndsWithOneLineAndNoButtonStaysDown) {
   server.reset();
   board.reset();
   x = std::move(next);
+  UdpPeer app(kWhiteboardPort);
   Start();
   ASSERT_TRUE(board->Plug("hid"));
-  usleep(2000000);
+  ASSERT_TRUE(app.WaitFor(kConnect, 15000)) << server->Output();
   EXPECT_FALSE(QueryPointer(x->Display()).mask & Button1Mask);
   EXPECT_TRUE(server->Running()) << server->Output();
 }

@@ -137,7 +137,6 @@ TEST_F(OrientTool, NinePointsAreStoredAndMoveThePointer) {
   ASSERT_NE(std::string::npos, tool->WaitFor("check: 4 targets", 30000)) << tool->Output();
   ASSERT_TRUE(WaitUntil([&] { return PointerNear(rig, TargetCentre(8)); }, 30000))
       << rig.Server().Output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   rig.KeepShot("orient-check");
   const Point checks[] = {{518.4, 291.6}, {518.4, 788.4}, {1401.6, 291.6}, {1401.6, 788.4}};
   for (int k = 0; k < 4; ++k) {
@@ -151,7 +150,6 @@ TEST_F(OrientTool, NinePointsAreStoredAndMoveThePointer) {
   sscanf(out.c_str() + out.find("check: average"), "check: average %lf px, worst %lf px", &average, &worst);
   EXPECT_NEAR(average, 15, 2) << out;
   EXPECT_NEAR(worst, 15, 2) << out;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   rig.KeepShot("orient-check-result");
   // "Done" is the first button of a small error and has the focus.
   rig.Keys(rig.WaitForWindows(tool->Pid()), "Return");
@@ -180,7 +178,6 @@ TEST_F(OrientTool, AMisclickIsNotTakenAndTheRunStillStoresTheRightPoints) {
   // Target 4 is due; the pen lands on target 3 again.
   rig.Touch(static_cast<int>(RawFor(3).x), static_cast<int>(RawFor(3).y), kTargetReports);
   ASSERT_NE(std::string::npos, tool->WaitFor("target 4: touch not taken", 30000)) << tool->Output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   rig.KeepShot("orient-rejected");
   EXPECT_TRUE(ShowsMarks(rig, 4, 2000)) << "the target moved on";
   for (int g = 4; g < 9; ++g) TakeTarget(g);
@@ -209,7 +206,6 @@ TEST_F(OrientTool, AFailedSaveIsShownAndNoCheckFollows) {
   const std::string before = ReadFileText(path);
   TakeTarget(8);
   ASSERT_NE(std::string::npos, tool->WaitFor("calibration not saved: Permission denied", 30000)) << tool->Output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   rig.KeepShot("orient-not-saved");
   EXPECT_EQ(std::string::npos, tool->Output().find("check:")) << tool->Output();
   EXPECT_EQ(before, ReadFileText(path));
@@ -234,8 +230,7 @@ TEST_F(OrientTool, EscapeAfterTwoPointsKeepsTheOldCalibration) {
   EXPECT_TRUE(WaitUntil(
       [&] {
         rig.Touch(8192, 8192, 3);
-        usleep(300000);
-        return PointerNear(rig, {kW / 2.0, kH / 2.0});
+        return WaitUntil([&] { return PointerNear(rig, {kW / 2.0, kH / 2.0}); }, 1000);
       },
       30000))
       << rig.Server().Output();

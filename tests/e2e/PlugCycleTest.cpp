@@ -7,9 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "ChildProcess.h"
-#include "InstallTree.h"
-#include "Xvfb.h"
+#include "BoardRig.h"
 
 namespace {
 
@@ -39,17 +37,11 @@ long RssKiB(pid_t pid) {
 }
 
 TEST(PlugCycle, HundredReplugsLeaveNothingBehind) {
-  Xvfb x;
-  ASSERT_TRUE(x.Ok());
-  InstallTree tree;
-  std::string sock = tree.Home() + "/sim.sock";
-  ChildProcess sim({BOARD_SIM_BIN, sock});
-  ASSERT_NE(std::string::npos, sim.WaitFor("ready", 10000));
-  auto env = tree.Env();
-  env["DISPLAY"] = x.Display();
-  env["BOARD_SIM_SOCKET"] = sock;
-  ChildProcess server({BOARD_SERVER_BIN}, env);
-  ASSERT_NE(std::string::npos, sim.WaitFor("connected", 10000)) << server.Output();
+  BoardRig rig(RigOptions{false, false});
+  ASSERT_TRUE(rig.Ok()) << rig.Problem();
+  ASSERT_TRUE(rig.StartServer()) << rig.Diagnostics();
+  ChildProcess& sim = rig.Sim();
+  ChildProcess& server = rig.Server();
 
   const int kCycles = 100, kWarmUp = 5;
   int fdsAfterWarmUp = 0;
@@ -63,12 +55,13 @@ TEST(PlugCycle, HundredReplugsLeaveNothingBehind) {
     seen = server.WaitFor("CZynBoardApp::DestoryWorkThread", 15000, seen);
     ASSERT_NE(std::string::npos, seen) << "cycle " << i << "\n" << server.Output();
     if (i + 1 == kWarmUp) {
-      usleep(1500000);  // the local link closes a second after the removal
+      // The local link closes a while after the removal.
+      ASSERT_TRUE(rig.WaitLinkClosed(10000)) << server.Output();
       fdsAfterWarmUp = OpenFds(server.Pid());
       rssAfterWarmUp = RssKiB(server.Pid());
     }
   }
-  usleep(1500000);
+  ASSERT_TRUE(rig.WaitLinkClosed(10000)) << server.Output();
   ASSERT_TRUE(server.Running());
   EXPECT_EQ(fdsAfterWarmUp, OpenFds(server.Pid()));
   long growth = RssKiB(server.Pid()) - rssAfterWarmUp;

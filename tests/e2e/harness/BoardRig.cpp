@@ -1,9 +1,6 @@
 #include "BoardRig.h"
 
 #include <X11/X.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -18,18 +15,6 @@ constexpr int kArrivalMs = 30000;
 
 std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
-// True when nobody holds the daemon's end of the local link.
-bool LinkPortFree() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(kLinkPort);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return free;
-}
 }  // namespace
 
 BoardRig::BoardRig(RigOptions options)
@@ -115,7 +100,9 @@ bool BoardRig::Unplug(const rig::BoardFamily& family, int timeoutMs) {
   return Send("unplug") && m_Whiteboard.WaitFor("#Zyn@DisConnect@" + family.LinkName(), timeoutMs);
 }
 
-bool BoardRig::WaitLinkClosed(int timeoutMs) { return WaitUntil(LinkPortFree, timeoutMs); }
+bool BoardRig::WaitLinkClosed(int timeoutMs) {
+  return WaitUntil([] { return UdpPortFree(kLinkPort); }, timeoutMs);
+}
 
 bool BoardRig::Send(const std::string& simLine) { return m_pSim && m_pSim->SendLine(simLine); }
 

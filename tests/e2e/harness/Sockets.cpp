@@ -112,6 +112,15 @@ bool TcpListener::WaitClosed(int timeoutMs) {
   return false;
 }
 
+bool UdpPortFree(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a = Loopback(port);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return free;
+}
+
 int FreeTcpPort() {
   TcpListener probe;
   return probe.Port();

@@ -42,5 +42,8 @@ class TcpListener {
   int m_Port = 0;
 };
 
+// True when nobody holds UDP port `port` on 127.0.0.1.
+bool UdpPortFree(int port);
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeTcpPort();
