@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "ScreenShot.h"
 
 namespace {
@@ -29,12 +29,11 @@ constexpr int kLinkPort = 9999;
 
 Pixel ScreenOfSpot(double cx, double cy) { return rig::CameraPixel({cx, cy}); }
 
-class CameraBoard : public ::testing::Test {
+class CameraBoard : public RigTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rig.Ok()) << rig.Problem();
-    kLt.WriteRecord(rig.Tree());
-    pointer = &rig.Pointer();
+    RigTest::SetUp();
+    kLt.WriteRecord(tree);
   }
 
   bool Near(const PointerEvent& e, Pixel p) const {
@@ -46,13 +45,10 @@ class CameraBoard : public ::testing::Test {
   void Start(const std::string& driver = std::string()) {
     rig::BoardFamily f = kLt;
     if (!driver.empty()) f.setup.push_back(driver);
-    ASSERT_EQ("", rig.Start(f));
-    sim = &rig.Sim();
-    server = &rig.Server();
+    StartBoard(f);
   }
 
   void Send(const std::string& line) { ASSERT_TRUE(sim->SendLine(line)) << line; }
-  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
 
   // A spot moving along a path: each position is where the pointer goes, pressed; then the
   // touch ends with one release.
@@ -73,11 +69,6 @@ class CameraBoard : public ::testing::Test {
   }
 
   const rig::BoardFamily& kLt = rig::Family("LT");
-  BoardRig rig;
-  PointerLog* pointer = nullptr;
-  UdpPeer* const app = &rig.Whiteboard();
-  ChildProcess* sim = nullptr;
-  ChildProcess* server = nullptr;
 };
 
 // Cameras as real ones behave draw the same strokes: one whose YUYV rows are padded and that
@@ -204,20 +195,6 @@ TEST_F(CameraBoard, AStalledCameraIsReportedGoneAndComesBackByItself) {
   ExpectStroke(path);
 }
 
-// Runs a shell command on the display; its output, trimmed.
-std::string OnDisplay(const std::string& display, const std::string& command) {
-  const std::string line = "DISPLAY=" + display + " timeout 30 sh -c '" + command + "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(line.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 // The bounding box of the pixels near a colour.
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
@@ -240,7 +217,7 @@ Box FindColour(const ScreenShot& shot, Rgb colour) {
 // pen draws.
 TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
   Start();
-  auto env = rig.Tree().Env();
+  auto env = tree.Env();
   env["DISPLAY"] = rig.Display();
   // The viewer watches the same simulated boards as the daemon.
   env["BOARD_SIM_SOCKET"] = rig.SimSocket() + ".watch";
@@ -269,7 +246,7 @@ TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
         },
         10000);
     const char* dir = getenv("E2E_SHOT_DIR");
-    if (dir && *dir) OnDisplay(rig.Display(), std::string(XSHOT_BIN) + " " + dir + "/camera-view.png");
+    if (dir && *dir) rig.OnDisplay(std::string(XSHOT_BIN) + " " + dir + "/camera-view.png");
     ASSERT_TRUE(shot->Ok());
     ASSERT_TRUE(window.Found()) << "no scan window drawn";
     ASSERT_TRUE(spot.Found()) << "no spot framed";
@@ -291,9 +268,9 @@ TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
   EXPECT_EQ(0, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
   Send("dark");
 
-  const std::string id = OnDisplay(rig.Display(), "xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
+  const std::string id = rig.OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
   ASSERT_FALSE(id.empty());
-  OnDisplay(rig.Display(), "xdotool windowfocus --sync " + id + " key Escape");
+  rig.OnDisplay("xdotool windowfocus --sync " + id + " key Escape");
   EXPECT_EQ(0, viewer.Wait(10000)) << viewer.Output();
   EXPECT_NE(std::string::npos, viewer.Output().find("camera given back"));
   EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 20000)) << Diagnostics();

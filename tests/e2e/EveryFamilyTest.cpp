@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BoardFamily.h"
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "StrokeModel.h"
 #include "UinputRecord.h"
 
@@ -26,32 +26,21 @@ using rig::Raw;
 
 constexpr int kLinkPort = 9999;
 
-class EveryFamily : public ::testing::TestWithParam<BoardFamily> {
+class EveryFamily : public RigTest, public ::testing::WithParamInterface<BoardFamily> {
  protected:
-  void SetUp() override {
-    board.reset(new BoardRig(RigOptions{true, F().uinput}));
-    ASSERT_TRUE(board->Ok()) << board->Problem();
-  }
-
-  void TearDown() override {
-    if (board) {
-      EXPECT_EQ("", board->UinputProblems()) << board->Diagnostics();
-    }
-  }
+  EveryFamily() : RigTest(RigOptions{true, GetParam().uinput}) {}
 
   const BoardFamily& F() const { return GetParam(); }
-  PointerLog& Pointer() { return board->Pointer(); }
-  std::string Diagnostics(size_t from = 0) { return board->Diagnostics(from); }
+  PointerLog& Pointer() { return rig.Pointer(); }
 
   // The family's calibration record, then board-sim, board-server and the board.
   void Start(bool record = true) {
-    if (record) F().WriteRecord(board->Tree());
-    const std::string problem = board->Start(F());
-    ASSERT_EQ("", problem);
+    if (record) F().WriteRecord(rig.Tree());
+    StartBoard(F());
   }
 
-  void Send(const std::string& line) { ASSERT_TRUE(board->Send(line)) << line; }
-  void Send(const std::vector<std::string>& lines) { ASSERT_TRUE(board->Send(lines)); }
+  void Send(const std::string& line) { ASSERT_TRUE(rig.Send(line)) << line; }
+  void Send(const std::vector<std::string>& lines) { ASSERT_TRUE(rig.Send(lines)); }
 
   // A board position at fractions of the family's span.
   Raw At(double fx, double fy) const { return {std::round(fx * F().span), std::round(fy * F().span)}; }
@@ -93,7 +82,6 @@ class EveryFamily : public ::testing::TestWithParam<BoardFamily> {
     EXPECT_EQ(1, Pointer().Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::unique_ptr<BoardRig> board;
   int m_nTaps = 0;
 };
 
@@ -118,11 +106,11 @@ TEST_P(Stroke, LandsOnTheCalibratedPixelsWithOnePressAndOneRelease) {
     const Pixel want = model.Next(F().PixelOf(points[i]), F().bOf ? F().bOf(points[i]) : 0);
     ASSERT_GE(WaitMotionNear(want, 5000, mark), 0) << "point " << i << " expected at " << want << "\n"
                                                    << Diagnostics(mark);
-    EXPECT_TRUE(board->PointerNow().mask & Button1Mask) << "button 1 not held at point " << i;
+    EXPECT_TRUE(rig.PointerNow().mask & Button1Mask) << "button 1 not held at point " << i;
   }
   Send(F().lift(points.back()));
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-  const PointerState after = board->PointerNow();
+  const PointerState after = rig.PointerNow();
   EXPECT_FALSE(after.mask & Button1Mask);
   const Pixel last = F().PixelOf(points.back());
   EXPECT_TRUE(Near(last, Pixel{after.x, after.y}))
@@ -150,10 +138,10 @@ TEST_P(UnplugRelease, InMidStrokeReleasesTheButton) {
   Send(F().touch(points[0]));
   Send(F().touch(points[1]));
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
-  ASSERT_TRUE(board->Unplug(F())) << Diagnostics(mark);
-  EXPECT_TRUE(board->Button1ComesUp(5000)) << Diagnostics(mark);
+  ASSERT_TRUE(rig.Unplug(F())) << Diagnostics(mark);
+  EXPECT_TRUE(rig.Button1ComesUp(5000)) << Diagnostics(mark);
   EXPECT_EQ(1, Pointer().Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
-  if (!board->OverUinput()) return;
+  if (!rig.OverUinput()) return;
   // The device was made for the board, over the desktop's pixels, and went with it: no ghost
   // pointer stays on the desktop.
   UinputRecord record;
@@ -172,22 +160,22 @@ class SilenceRelease : public EveryFamily {};
 TEST_P(SilenceRelease, ReleasesTheTouchAndTheBoardDrawsAgain) {
   Start();
   const size_t mark = Pointer().Mark();
-  const size_t datagrams = board->Whiteboard().Seen().size();
+  const size_t datagrams = rig.Whiteboard().Seen().size();
   Send(F().silentTouch(At(0.35, 0.4)));
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kRelease, 1, 10000, mark), 0) << Diagnostics(mark);
-  EXPECT_TRUE(board->Button1ComesUp(2000)) << Diagnostics(mark);
+  EXPECT_TRUE(rig.Button1ComesUp(2000)) << Diagnostics(mark);
   EXPECT_EQ(1, Pointer().Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   Send(F().lift(At(0.35, 0.4)));
   // Gone on silence: back with the next frames or reports.
-  board->Whiteboard().Receive(200);
-  const std::vector<std::string>& seen = board->Whiteboard().Seen();
+  rig.Whiteboard().Receive(200);
+  const std::vector<std::string>& seen = rig.Whiteboard().Seen();
   bool gone = false;
   for (size_t i = datagrams; i < seen.size(); ++i) gone = gone || seen[i] == "#Zyn@DisConnect@" + F().LinkName();
   if (gone) {
-    ASSERT_TRUE(board->Whiteboard().WaitFor("#Zyn@Connect@" + F().LinkName(), 10000)) << Diagnostics(mark);
+    ASSERT_TRUE(rig.Whiteboard().WaitFor("#Zyn@Connect@" + F().LinkName(), 10000)) << Diagnostics(mark);
     if (F().settle) {
-      ASSERT_EQ("", F().settle(*board));
+      ASSERT_EQ("", F().settle(rig));
     }
   }
   ExpectTapFirst(Pointer().Mark());
@@ -203,7 +191,7 @@ class Calibration : public EveryFamily {};
 // target's board point onto it.
 TEST_P(Calibration, NinePointRunThroughTheControlChannelIsStoredAndUsed) {
   Start(false);
-  ChildProcess tool({IPC_PROBE_BIN, std::to_string(board->Port()), "Orient", "9"});
+  ChildProcess tool({IPC_PROBE_BIN, std::to_string(rig.Port()), "Orient", "9"});
   ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
   const size_t mark = Pointer().Mark();
   std::vector<Raw> dots;
@@ -233,10 +221,10 @@ TEST_P(Calibration, NinePointRunThroughTheControlChannelIsStoredAndUsed) {
       << Diagnostics(mark);
   tool.Stop();
   const std::string section = F().Section();
-  ASSERT_TRUE(WaitUntil([&] { return board->Tree().Get(section, "coordinate", "dotNum") == "9"; }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return rig.Tree().Get(section, "coordinate", "dotNum") == "9"; }, 10000))
       << Diagnostics(mark);
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(rig::Pair(dots[i]), board->Tree().Get(section, "coordinate", "dot" + std::to_string(i))) << i;
+    EXPECT_EQ(rig::Pair(dots[i]), rig.Tree().Get(section, "coordinate", "dot" + std::to_string(i))) << i;
   EXPECT_EQ(0, Pointer().Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
   // Back in normal mode with the new record: the middle target's board point lands on it.
   const size_t after = Pointer().Mark();
@@ -260,39 +248,21 @@ class SoftKeys : public EveryFamily {};
 // the keys draws.
 TEST_P(SoftKeys, AKeyTouchSendsItsActionAndClicksNothing) {
   const std::string section = F().Section();
-  ASSERT_TRUE(board->Tree().Set(section, "Flag", "Enable_Soft_Sidekey", "1"));
+  ASSERT_TRUE(rig.Tree().Set(section, "Flag", "Enable_Soft_Sidekey", "1"));
   // Two columns of 14 at the board's sides, as sidekey-tool learns them.
   auto key = [&](int i) { return At(i < 14 ? 0.04 : 0.96, 0.10 + 0.06 * (i % 14)); };
-  for (int i = 0; i < 28; ++i) ASSERT_TRUE(board->Tree().Set(section, "HOTKEY", "key" + std::to_string(i), rig::Pair(key(i))));
-  ASSERT_TRUE(board->Tree().Set(section, "Constants", "SIDEKEY_POINT_SIZE", std::to_string(static_cast<int>(0.02 * F().span))));
+  for (int i = 0; i < 28; ++i) ASSERT_TRUE(rig.Tree().Set(section, "HOTKEY", "key" + std::to_string(i), rig::Pair(key(i))));
+  ASSERT_TRUE(rig.Tree().Set(section, "Constants", "SIDEKEY_POINT_SIZE", std::to_string(static_cast<int>(0.02 * F().span))));
   Start();
   const size_t mark = Pointer().Mark();
   for (int i = 0; i < 3; ++i) Send(F().touch(key(5)));
   Send(F().lift(key(5)));
-  EXPECT_TRUE(board->Whiteboard().WaitFor("bpen", 5000)) << Diagnostics(mark);
+  EXPECT_TRUE(rig.Whiteboard().WaitFor("bpen", 5000)) << Diagnostics(mark);
   ExpectTapFirst(mark);
 }
 FOR_EVERY_FAMILY_WITH(SoftKeys, rig::kSoftKeys);
 
 // ---- two users ----
-
-struct SecondRecord {
-  int code, x, y;
-};
-
-// Reads `n` second-user records (20 bytes: -1, -1, code, x, y).
-std::vector<SecondRecord> Records(TcpListener& second, size_t n) {
-  std::vector<SecondRecord> out;
-  for (size_t i = 0; i < n; ++i) {
-    const std::string bytes = second.ReadExactly(20, 5000);
-    if (bytes.size() != 20) break;
-    int32_t v[5];
-    memcpy(v, bytes.data(), sizeof v);  // little-endian host
-    if (v[0] != -1 || v[1] != -1) break;
-    out.push_back({v[2], v[3], v[4]});
-  }
-  return out;
-}
 
 struct TwoUserMode {
   const char* message;  // what the whiteboard application sends, the port appended
@@ -308,7 +278,7 @@ class TwoUsers : public EveryFamily {
     Start();
     TcpListener second;
     ASSERT_GT(second.Port(), 0);
-    ASSERT_TRUE(board->Whiteboard().SendTo(kLinkPort, mode.message + std::to_string(second.Port())));
+    ASSERT_TRUE(rig.Whiteboard().SendTo(kLinkPort, mode.message + std::to_string(second.Port())));
     ASSERT_TRUE(second.Accept(5000)) << Diagnostics();
     // The mode is in force once the work thread has come back from the connect: a tap it draws
     // after the accept shows that.
@@ -318,20 +288,20 @@ class TwoUsers : public EveryFamily {
     const Raw s[] = {At(0.75, 0.60), At(0.78, 0.62), At(0.81, 0.64)};
     for (int i = 0; i < 3; ++i) Send(F().pair(t[i], s[i], true));
     Send(F().pair(t[2], s[2], false));
-    const std::vector<SecondRecord> got = Records(second, 5);
-    const SecondRecord want[] = {{1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0}};  // code, point of s
+    const std::vector<SecondUserRecord> got = ReadSecondUserRecords(second, 5);
+    const SecondUserRecord want[] = {{1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0}};  // code, point of s
     ASSERT_EQ(5u, got.size()) << Diagnostics(mark);
     for (size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(want[i].code, got[i].code) << i;
       EXPECT_EQ(F().PixelOf(s[want[i].x]), (Pixel{got[i].x, got[i].y})) << "record " << i;
     }
     ASSERT_GE(Pointer().WaitButton(PointerEvent::kRelease, 1, 5000, mark), 0) << Diagnostics(mark);
-    const PointerState now = board->PointerNow();
+    const PointerState now = rig.PointerNow();
     EXPECT_EQ(F().PixelOf(t[2]), (Pixel{now.x, now.y})) << Diagnostics(mark);
     for (const PointerEvent& e : Pointer().Events())
       EXPECT_LT(e.x, rig::kWidth / 2) << "the second user's touch reached the system pointer\n" << Diagnostics(mark);
     EXPECT_EQ(1, Pointer().Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-    ASSERT_TRUE(board->Whiteboard().SendTo(kLinkPort, "#Zyn@ShutDownDual"));
+    ASSERT_TRUE(rig.Whiteboard().SendTo(kLinkPort, "#Zyn@ShutDownDual"));
     EXPECT_TRUE(second.WaitClosed(5000)) << Diagnostics(mark);
     ExpectTapFirst(Pointer().Mark());
   }
@@ -356,11 +326,11 @@ TEST_P(Replug, AnnouncedAgainAndDraws) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     if (round > 0) {
-      ASSERT_EQ("", board->Plug(F()));
+      ASSERT_EQ("", rig.Plug(F()));
     }
     ExpectTapFirst(Pointer().Mark());
-    ASSERT_TRUE(board->Unplug(F())) << Diagnostics();
-    ASSERT_TRUE(board->WaitLinkClosed(10000)) << "the link stayed open\n" << Diagnostics();
+    ASSERT_TRUE(rig.Unplug(F())) << Diagnostics();
+    ASSERT_TRUE(rig.WaitLinkClosed(10000)) << "the link stayed open\n" << Diagnostics();
   }
 }
 FOR_EVERY_FAMILY_WITH(Replug, rig::kReplug);

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "ChildProcess.h"
 #include "EtpdReport.h"
 #include "InstallTree.h"
@@ -74,16 +74,9 @@ std::vector<uint8_t> Lift(Raw r, uint8_t pen = etpd::kPen1) { return etpd::Repor
 // A stroke off the calibration points, with fractions well away from one half.
 const std::vector<Raw> kStroke = {{4100, 5100}, {5300, 6200}, {7700, 8300}, {9900, 11100}, {12700, 12300}};
 
-class PenBoard : public ::testing::Test {
+class PenBoard : public RigTest {
  protected:
-  explicit PenBoard(bool overUinput = false) : uinput(overUinput) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(rig.Ok()) << rig.Problem();
-    pointer = &rig.Pointer();
-  }
-
-  void TearDown() override { EXPECT_EQ("", rig.UinputProblems()) << Diagnostics(); }
+  explicit PenBoard(bool overUinput = false) : RigTest(RigOptions{true, overUinput}), uinput(overUinput) {}
 
   UinputRecord Record() { return ReadUinputRecord(pointer->Output()); }
 
@@ -96,9 +89,7 @@ class PenBoard : public ::testing::Test {
   // board-sim plays the board.
   void StartWithBoardSim() {
     if (!extraBoards.empty()) rig.SetServerEnv("BOARD_DRIVER_BOARDS", extraBoards);
-    ASSERT_TRUE(rig.StartServer()) << rig.Diagnostics();
-    sim = &rig.Sim();
-    server = &rig.Server();
+    StartServer();
   }
 
   // Plugs a board in and waits until the whiteboard application has heard of it.
@@ -138,8 +129,6 @@ class PenBoard : public ::testing::Test {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
-
   PointerState Pointer() { return rig.PointerNow(); }
 
   // Takes in what the whiteboard application has been sent, until the link is quiet.
@@ -156,13 +145,6 @@ class PenBoard : public ::testing::Test {
   int m_nSentinels = 0;
   const bool uinput;  // the pointer output is uinput (its twin) instead of XTest
   std::string extraBoards;  // a board catalogue file for BOARD_DRIVER_BOARDS, if any
-  BoardRig rig{RigOptions{true, uinput}};
-  InstallTree& tree = rig.Tree();
-  const int port = rig.Port();
-  UdpPeer* const app = &rig.Whiteboard();
-  PointerLog* pointer = nullptr;
-  ChildProcess* sim = nullptr;
-  ChildProcess* server = nullptr;
 };
 
 // How the board is connected, and which pointer output the daemon uses.

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "FourPointRun.h"
 #include "PenReports.h"
 
@@ -85,13 +85,8 @@ const BadReports kBad[] = {
       {"unknown code 77", penreport::RawLine(penreport::Ui(0x77, 5000, 0))}}},
 };
 
-class PenStyles : public ::testing::Test {
+class PenStyles : public RigTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig.Ok()) << rig.Problem();
-    pointer = &rig.Pointer();
-  }
-
   void WriteRecord(const BoardFamily& s) { s.WriteRecord(tree); }
 
   // A whiteboard start file that only leaves a mark, so a test sees that it was run.
@@ -105,11 +100,7 @@ class PenStyles : public ::testing::Test {
   }
 
   // board-sim and board-server; the board plugged in and announced to the whiteboard application.
-  void Start(const BoardFamily& s) {
-    ASSERT_EQ("", rig.Start(s));
-    sim = &rig.Sim();
-    server = &rig.Server();
-  }
+  void Start(const BoardFamily& s) { StartBoard(s); }
 
   void Send(const std::string& line) { ASSERT_TRUE(sim->SendLine(line)); }
 
@@ -129,15 +120,6 @@ class PenStyles : public ::testing::Test {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
-
-  BoardRig rig;
-  InstallTree& tree = rig.Tree();
-  const int port = rig.Port();
-  UdpPeer* const app = &rig.Whiteboard();
-  PointerLog* pointer = nullptr;
-  ChildProcess* sim = nullptr;
-  ChildProcess* server = nullptr;
   int m_nSentinels = 0;
 };
 

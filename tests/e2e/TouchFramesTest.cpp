@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "FourPointRun.h"
 #include "PenReports.h"
 #include "TouchReport.h"
@@ -32,10 +32,6 @@ using touchreport::Point;
 using touchreport::Touch;
 
 constexpr int kLinkPort = 9999;
-
-struct Record {
-  int code, x, y;
-};
 
 // What a frame family's own tests need beyond its description.
 struct TouchFrame {
@@ -52,14 +48,9 @@ const TouchFrame kDvt = {"DVT", touchreport::kDvtId, touchreport::kIrxId, 3, 1};
 const TouchFrame kIrxSecondCode = {"IRX11", touchreport::kIrxId, touchreport::kDvtId, 9, 5};
 const TouchFrame kIrxUinput = {"IRXoverUinput", touchreport::kIrxId, touchreport::kDvtId, 9, 5};
 
-class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
+class TouchFrames : public RigTest, public ::testing::WithParamInterface<TouchFrame> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig.Ok()) << rig.Problem();
-    pointer = &rig.Pointer();
-  }
-
-  void TearDown() override { EXPECT_EQ("", rig.UinputProblems()) << Diagnostics(); }
+  TouchFrames() : RigTest(RigOptions{true, rig::Family(GetParam().family).uinput}) {}
 
   const TouchFrame& S() const { return GetParam(); }
   const rig::BoardFamily& F() const { return rig::Family(S().family); }
@@ -76,9 +67,7 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
 
   void Start() {
     rig.SetServerEnv("BOARD_WHITEBOARD_RUN", tree.Home() + "/no-whiteboard");
-    ASSERT_EQ("", rig.Start(F()));
-    sim = &rig.Sim();
-    server = &rig.Server();
+    StartBoard(F());
   }
 
   void Send(const Point& a, const Point& b = Point()) { ASSERT_TRUE(sim->SendLine(touchreport::Line(S().id, a, b))); }
@@ -105,33 +94,10 @@ class TouchFrames : public ::testing::TestWithParam<TouchFrame> {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  // Reads `n` second-user records.
-  static std::vector<Record> Records(TcpListener& second, size_t n) {
-    std::vector<Record> out;
-    for (size_t i = 0; i < n; ++i) {
-      const std::string bytes = second.ReadExactly(20, 5000);
-      if (bytes.size() != 20) break;
-      int32_t v[5];
-      memcpy(v, bytes.data(), sizeof v);  // little-endian host
-      if (v[0] != -1 || v[1] != -1) break;
-      out.push_back({v[2], v[3], v[4]});
-    }
-    return out;
-  }
-
-  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
-
   // A touch on pointer T's side right after a two-user mode began: the mode is in force once
   // the work thread has drawn it (it came back from the connect).
   void ExpectModeInForce() { ExpectSentinelFirst(pointer->Mark(), {250 + 10 * m_nModes++, 250}); }
 
-  BoardRig rig{RigOptions{true, rig::Family(GetParam().family).uinput}};
-  InstallTree& tree = rig.Tree();
-  const int port = rig.Port();
-  UdpPeer* const app = &rig.Whiteboard();
-  PointerLog* pointer = nullptr;
-  ChildProcess* sim = nullptr;
-  ChildProcess* server = nullptr;
   int m_nModes = 0;
 };
 
@@ -203,7 +169,7 @@ TEST_P(TouchFrames, SplitModeDeadBandAndTheRightHalfAlone) {
   // One user alone on the right: the second user's pointer, not the X pointer.
   Send(Touch(1700, 300));
   Send(Lift(1700, 300));
-  const std::vector<Record> alone = Records(second, 3);
+  const std::vector<SecondUserRecord> alone = ReadSecondUserRecords(second, 3);
   ASSERT_EQ(3u, alone.size()) << Diagnostics(mark);
   EXPECT_EQ((Pixel{1700, 300}), (Pixel{alone[1].x, alone[1].y}));
   // Nothing of it reached the X pointer: a touch on the left is the first thing it sees.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BoardRig.h"
+#include "RigTest.h"
 #include "FourPointRun.h"
 #include "IrFrameReports.h"
 #include "PenReports.h"
@@ -46,22 +46,15 @@ std::string Written(uint8_t code, uint8_t p1 = 0, uint8_t p2 = 0) {
   return text;
 }
 
-class TouchIr : public ::testing::Test {
+class TouchIr : public RigTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig.Ok()) << rig.Problem();
-    pointer = &rig.Pointer();
-  }
-
   void WriteRecord() { kIr.WriteRecord(tree); }
   Pixel Expected(Raw r) const { return kIr.PixelOf(r); }
 
   // board-sim and board-server, no frame plugged in yet.
   void StartServer() {
     rig.SetServerEnv("BOARD_DRIVER_BOARDS", kDataDir + "/" + kIr.catalogue);
-    ASSERT_TRUE(rig.StartServer()) << Diagnostics();
-    sim = &rig.Sim();
-    server = &rig.Server();
+    RigTest::StartServer();
   }
 
   // The frame of this model plugged in: its handshake rules first, then the plug; true when the
@@ -100,16 +93,7 @@ class TouchIr : public ::testing::Test {
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
-  std::string Diagnostics(size_t from = 0) { return rig.Diagnostics(from); }
-
   const rig::BoardFamily& kIr = rig::Family("IR");
-  BoardRig rig;
-  InstallTree& tree = rig.Tree();
-  const int port = rig.Port();
-  UdpPeer* const app = &rig.Whiteboard();
-  PointerLog* pointer = nullptr;
-  ChildProcess* sim = nullptr;
-  ChildProcess* server = nullptr;
 };
 
 // Each frame model gets its own parameters; the frame (whose rules answer only the right 0xF5)

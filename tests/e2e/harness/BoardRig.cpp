@@ -125,6 +125,20 @@ bool BoardRig::Button1ComesUp(int timeoutMs) {
       timeoutMs);
 }
 
+std::string BoardRig::OnDisplay(const std::string& command, int timeoutS) {
+  const std::string line = "DISPLAY=" + Display() + " timeout " + std::to_string(timeoutS) + " sh -c '" +
+                           command + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 std::string BoardRig::UinputProblems() {
   if (!m_Options.uinput || !m_pXPointer || !m_pPointer) return "";
   if (!m_pXPointer->Events().empty()) return "XTest moved the pointer too:\n" + m_pXPointer->Describe();

@@ -75,6 +75,8 @@ class BoardRig {
   bool Send(const std::vector<std::string>& simLines);
   // The pointer the board drives, now.
   PointerState PointerNow();
+  // Runs a shell command on this display (`timeoutS` at most); its standard output, trimmed.
+  std::string OnDisplay(const std::string& command, int timeoutS = 60);
   // Polls until button 1 is up; false if it stays down.
   bool Button1ComesUp(int timeoutMs);
   // Over uinput: what is wrong with the device's record (XTest events too, a frame left open),

@@ -1,5 +1,7 @@
 #include "Sockets.h"
 
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -110,6 +112,19 @@ bool TcpListener::WaitClosed(int timeoutMs) {
     if (recv(m_Conn, buf, sizeof buf, 0) <= 0) return true;  // what was still unread is dropped
   }
   return false;
+}
+
+std::vector<SecondUserRecord> ReadSecondUserRecords(TcpListener& connection, size_t n, int timeoutMs) {
+  std::vector<SecondUserRecord> out;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string bytes = connection.ReadExactly(20, timeoutMs);
+    if (bytes.size() != 20) break;
+    int32_t v[5];
+    memcpy(v, bytes.data(), sizeof v);  // little-endian host
+    if (v[0] != -1 || v[1] != -1) break;
+    out.push_back({v[2], v[3], v[4]});
+  }
+  return out;
 }
 
 bool UdpPortFree(int port) {

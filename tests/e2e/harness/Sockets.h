@@ -42,6 +42,15 @@ class TcpListener {
   int m_Port = 0;
 };
 
+// One record of the whiteboard application's second-user connection: code (0 down, 1 move,
+// 2 up) and the screen position.
+struct SecondUserRecord {
+  int code, x, y;
+};
+// Reads up to `n` records (20 bytes each: -1, -1, code, x, y); fewer on time-out or a record of
+// another form.
+std::vector<SecondUserRecord> ReadSecondUserRecords(TcpListener& connection, size_t n, int timeoutMs = 5000);
+
 // True when nobody holds UDP port `port` on 127.0.0.1.
 bool UdpPortFree(int port);
 

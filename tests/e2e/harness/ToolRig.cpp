@@ -39,20 +39,6 @@ std::unique_ptr<ChildProcess> ToolRig::StartTool(const std::string& program, con
   return std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
 }
 
-std::string ToolRig::OnDisplay(const std::string& command, int timeoutS) {
-  const std::string line = "DISPLAY=" + Display() + " timeout " + std::to_string(timeoutS) + " sh -c '" +
-                           command + "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(line.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 std::vector<std::string> ToolRig::VisibleWindows(pid_t pid) {
   std::vector<std::string> ids;
   const std::string out = OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(pid));

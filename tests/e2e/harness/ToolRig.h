@@ -31,8 +31,6 @@ class ToolRig : public BoardRig {
   std::unique_ptr<ChildProcess> StartTool(const std::string& program,
                                           const std::string& lang = "zh_CN.UTF-8");
 
-  // Runs a shell command on this display (`timeoutS` at most); its standard output, trimmed.
-  std::string OnDisplay(const std::string& command, int timeoutS = 60);
   // The visible windows of a process, as xdotool ids.
   std::vector<std::string> VisibleWindows(pid_t pid);
   // Waits until the process shows at least `count` visible windows; the newest, or "" on time-out.
