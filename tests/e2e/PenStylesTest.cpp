@@ -302,14 +302,7 @@ TEST_F(PenStyles, UiReportsLandWhereTheRotationSays) {
 // targets land on the linear map through the stored points.
 TEST_F(PenStyles, UiFourPointCalibrationOverTheWholeRange) {
   Start(kUi);
-  fourpoint::Run run;
-  run.port = port;
-  run.tree = &tree;
-  run.pointer = pointer;
-  run.section = kUi.Section();
-  run.styleCode = 13;
-  run.width = kWidth;
-  run.height = kHeight;
+  fourpoint::Run run = fourpoint::On(kUi, port, tree, *pointer);
   // a from about 3500 to 60100, b from about -14100 to 42400.
   const fourpoint::Raw targets[4] = {{-5000, 10000}, {-5000, 55000}, {30000, 10000}, {30000, 55000}};
   std::copy(targets, targets + 4, run.targets);

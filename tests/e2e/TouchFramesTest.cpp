@@ -219,14 +219,7 @@ TEST_P(TouchFrames, GestureClassifiesTheThirdReport) {
 // last "fin", and touches between the targets land on the linear map through the stored points.
 TEST_P(TouchFrames, FourPointCalibrationOverTheWholeRange) {
   Start();
-  fourpoint::Run run;
-  run.port = port;
-  run.tree = &tree;
-  run.pointer = pointer;
-  run.section = F().Section();
-  run.styleCode = F().styleCode;
-  run.width = kWidth;
-  run.height = kHeight;
+  fourpoint::Run run = fourpoint::On(F(), port, tree, *pointer);
   const fourpoint::Raw targets[4] = {{3000, 2500}, {3000, 63000}, {62000, 2500}, {62000, 63000}};
   std::copy(targets, targets + 4, run.targets);
   run.between = {{20000, 30000}, {45000, 12000}, {33000, 60000}, {8000, 50000}};

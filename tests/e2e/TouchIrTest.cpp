@@ -205,14 +205,7 @@ TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
 // last "fin", and touches between the targets land on the linear map through the stored points.
 TEST_F(TouchIr, FourPointCalibrationOnALargeFrame) {
   Start();
-  fourpoint::Run run;
-  run.port = port;
-  run.tree = &tree;
-  run.pointer = pointer;
-  run.section = "ZynBoardWorkIR";
-  run.styleCode = 7;
-  run.width = kWidth;
-  run.height = kHeight;
+  fourpoint::Run run = fourpoint::On(kIr, port, tree, *pointer);
   const fourpoint::Raw targets[4] = {
       {40 * 256 + 100, 30 * 256 + 7}, {40 * 256 + 100, 370 * 256 + 200}, {600 * 256 + 31, 30 * 256 + 7},
       {600 * 256 + 31, 370 * 256 + 200}};

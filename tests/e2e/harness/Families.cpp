@@ -65,6 +65,19 @@ namespace {
 
 int Int(double v) { return static_cast<int>(v); }
 
+// What every description starts from.
+BoardFamily Described(const char* name, int code, const char* catalogue, const char* plug, double span,
+                      unsigned caps) {
+  BoardFamily f;
+  f.name = name;
+  f.styleCode = code;
+  f.catalogue = catalogue;
+  f.plug = plug;
+  f.span = span;
+  f.caps = caps;
+  return f;
+}
+
 // ---- pen boards ----
 
 std::string Etpd(uint8_t pen, uint8_t status, Raw r) {
@@ -82,12 +95,9 @@ std::string UiLine(uint8_t code, Raw r) {
 }
 
 BoardFamily EtpdBoard() {
-  BoardFamily f;
-  f.name = "ETPD";
-  f.styleCode = 20;
-  f.plug = "hid E5 AF";  // no keys on its frame: soft keys apply
-  f.span = 16384;
-  f.caps = kStroke | kUnplugRelease | kCalibration | kSoftKeys | kDual | kReplug;
+  // Identified as a board without keys on its frame: soft keys apply.
+  BoardFamily f = Described("ETPD", 20, "", "hid E5 AF", 16384,
+                            kStroke | kUnplugRelease | kCalibration | kSoftKeys | kDual | kReplug);
   f.touch = [](Raw r) { return Etpd(etpd::kPen1, etpd::kTouch, r); };
   f.lift = [](Raw r) { return Etpd(etpd::kPen1, etpd::kUp, r); };
   f.pair = [](Raw t, Raw s, bool down) {
@@ -98,13 +108,8 @@ BoardFamily EtpdBoard() {
 }
 
 BoardFamily PsBoard() {
-  BoardFamily f;
-  f.name = "PS";
-  f.styleCode = 2;
-  f.catalogue = "pen-boards.xml";
-  f.plug = "serial 10C4:2002";
-  f.span = 4095;
-  f.caps = kStroke | kUnplugRelease | kCalibration | kReplug;
+  BoardFamily f = Described("PS", 2, "pen-boards.xml", "serial 10C4:2002", 4095,
+                            kStroke | kUnplugRelease | kCalibration | kReplug);
   f.touch = [](Raw r) { return Ps(0xEE, penreport::kContact, r); };
   f.lift = [](Raw r) { return Ps(0xEE, penreport::kLift, r); };
   f.decoded = [](Raw r) { return Raw{std::trunc(r.x), std::trunc(r.y)}; };
@@ -112,15 +117,10 @@ BoardFamily PsBoard() {
 }
 
 BoardFamily PsdBoard() {
-  BoardFamily f;
-  f.name = "PSD";
-  f.styleCode = 4;
-  f.catalogue = "pen-boards.xml";
-  f.plug = "hid 1314:2004";
-  f.span = 4095;
-  f.smoothing = Smoothing::kSmoothed;
   // Split only: the board has no plain dual mode.
-  f.caps = kStroke | kUnplugRelease | kSilenceRelease | kCalibration | kSoftKeys | kSplit | kReplug;
+  BoardFamily f = Described("PSD", 4, "pen-boards.xml", "hid 1314:2004", 4095,
+                            kStroke | kUnplugRelease | kSilenceRelease | kCalibration | kSoftKeys | kSplit | kReplug);
+  f.smoothing = Smoothing::kSmoothed;
   f.touch = [](Raw r) { return Ps(penreport::kPsdPen1, penreport::kContact, r); };
   f.lift = [](Raw r) { return Ps(penreport::kPsdPen1, penreport::kLift, r); };
   f.pair = [](Raw t, Raw s, bool down) {
@@ -134,14 +134,9 @@ BoardFamily PsdBoard() {
 }
 
 BoardFamily UiBoard() {
-  BoardFamily f;
-  f.name = "UI";
-  f.styleCode = 13;
-  f.catalogue = "pen-boards.xml";
-  f.plug = "hid 1314:200D";
-  f.span = 13435;
+  BoardFamily f = Described("UI", 13, "pen-boards.xml", "hid 1314:200D", 13435,
+                            kStroke | kUnplugRelease | kCalibration | kReplug);
   f.smoothing = Smoothing::kWeighted;
-  f.caps = kStroke | kUnplugRelease | kCalibration | kReplug;
   f.touch = [](Raw r) { return UiLine(penreport::kUiTouch, r); };
   f.lift = [](Raw r) { return UiLine(penreport::kUiLift, r); };
   f.decoded = [](Raw r) {
@@ -162,13 +157,8 @@ BoardFamily UiBoard() {
 // ---- touch frames ----
 
 BoardFamily TwoPointFrame(const char* name, int code, const char* plug, uint8_t id) {
-  BoardFamily f;
-  f.name = name;
-  f.styleCode = code;
-  f.catalogue = "two-point-frames.xml";
-  f.plug = plug;
-  f.span = 32767;
-  f.caps = kStroke | kUnplugRelease | kCalibration | kSoftKeys | kDual | kSplit | kReplug;
+  BoardFamily f = Described(name, code, "two-point-frames.xml", plug, 32767,
+                            kStroke | kUnplugRelease | kCalibration | kSoftKeys | kDual | kSplit | kReplug);
   f.touch = [id](Raw r) { return touchreport::Line(id, touchreport::Touch(Int(r.x), Int(r.y))); };
   f.stray = [id](Raw r) { return touchreport::Line(id, touchreport::Point{0x44, 1, Int(r.x), Int(r.y), 0, 0}); };
   f.lift = [id](Raw r) { return touchreport::Line(id, touchreport::Lift(Int(r.x), Int(r.y))); };
@@ -182,17 +172,12 @@ BoardFamily TwoPointFrame(const char* name, int code, const char* plug, uint8_t 
 }
 
 BoardFamily IrFrame() {
-  BoardFamily f;
-  f.name = "IR";
-  f.styleCode = 7;
-  f.catalogue = "touch-ir.xml";
-  f.plug = "hid 1314:2007";
+  BoardFamily f = Described("IR", 7, "touch-ir.xml", "hid 1314:2007", 32767,
+                            kStroke | kUnplugRelease | kCalibration | kReplug);
   f.setup = {"forget"};
   for (const std::string& rule : irframe::ModelRules(std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data", 20))
     f.setup.push_back(rule);
-  f.span = 32767;
   f.calibrationSkip = 12;
-  f.caps = kStroke | kUnplugRelease | kCalibration | kReplug;
   f.touch = [](Raw r) { return penreport::ReportLine(irframe::At(irframe::kTouch, Int(r.x), Int(r.y))); };
   f.lift = [](Raw) { return penreport::ReportLine(irframe::Lift()); };
   f.stray = [](Raw r) { return penreport::ReportLine(irframe::At(0xB3, Int(r.x), Int(r.y))); };
@@ -247,14 +232,10 @@ std::string WaitCameraDraws(BoardRig& r) {
 }
 
 BoardFamily CameraBoard() {
-  BoardFamily f;
-  f.name = "LT";
-  f.styleCode = 14;
-  f.catalogue = "pen-boards.xml";
-  f.plug = "camera 1908:2311";
-  f.span = 240;  // camera pixels; x reaches 320
+  // The span is in camera pixels (x reaches 320).
+  BoardFamily f = Described("LT", 14, "pen-boards.xml", "camera 1908:2311", 240,
+                            kStroke | kUnplugRelease | kSilenceRelease | kReplug);
   f.tolerance = 4;
-  f.caps = kStroke | kUnplugRelease | kSilenceRelease | kReplug;
   f.touch = [](Raw r) { return Spot("spot", r); };
   f.lift = [](Raw) { return std::string("dark"); };
   // The camera keeps sending frames; a stall is its silence.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardFamily.h"
 #include "ChildProcess.h"
 #include "InstallTree.h"
 #include "PointerLog.h"
@@ -38,6 +39,19 @@ struct Run {
   std::function<void(Raw)> tap;
   std::function<std::string()> diagnostics;
 };
+
+// A run on a board of this family, its callbacks still to set.
+inline Run On(const rig::BoardFamily& family, int port, InstallTree& tree, PointerLog& pointer) {
+  Run run;
+  run.port = port;
+  run.tree = &tree;
+  run.pointer = &pointer;
+  run.section = family.Section();
+  run.styleCode = family.styleCode;
+  run.width = rig::kWidth;
+  run.height = rig::kHeight;
+  return run;
+}
 
 inline int Target(int side, int i, int n) { return static_cast<int>(side * 0.92 / (n - 1) * i + side * 0.04); }
 
