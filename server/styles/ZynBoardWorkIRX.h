@@ -14,6 +14,8 @@ class CZynBoardWorkIRX : public CZynBoardWorkTwoPoint {
   static const unsigned char kStart[kReportLength];
   // Either side of the split position, this many pixels belong to neither user.
   enum { kDeadBand = 9 };
+  // Pointers T and S: each split-mode report routed on its own by side.
+  static const PointerPairRow kPairRow;
 
   explicit CZynBoardWorkIRX(WorkEnvironment env = WorkEnvironment());
   ~CZynBoardWorkIRX() override;
@@ -44,8 +46,6 @@ class CZynBoardWorkIRX : public CZynBoardWorkTwoPoint {
   bool SoftKeys();
   void TouchTOn(const Point& p);
   void TouchSOn(const Point& p);
-  // Screen x of a point for the split: a point that does not touch counts as the board origin.
-  int SplitScreenX(const Point& p);
 
   std::atomic<int> m_bKeyPen{0};
   int m_nIdT = 0;
