@@ -76,18 +76,6 @@ void CZynBoardWorkDVT::ReleaseLatches(int pointer) {
   if (m_nLatchOwner[1] == pointer) m_bPen2Latch = 0;
 }
 
-void CZynBoardWorkDVT::TouchTOn(double x, double y) {
-  m_RawX = x;
-  m_RawY = y;
-  OnType0();
-}
-
-void CZynBoardWorkDVT::TouchSOn(double x, double y) {
-  m_RawSX = x;
-  m_RawSY = y;
-  OnType1();
-}
-
 void CZynBoardWorkDVT::OnType0() {
   if (SoftKey(static_cast<int>(m_RawX), static_cast<int>(m_RawY), kPointerT)) return;
   ConvertRaw();
@@ -108,9 +96,9 @@ void CZynBoardWorkDVT::OnData() {
   const Point& p1 = m_Pt[0];
   const Point& p2 = m_Pt[1];
   if (p1.status == kTouching && p2.status == kLifted) {
-    TouchTOn(p1.x, p1.y);
+    TouchTAt(p1.x, p1.y);
   } else if (p1.status == kTouching && p2.status == kTouching) {
-    TouchTOn((p1.x + p2.x) / 2, (p1.y + p2.y) / 2);
+    TouchTAt((p1.x + p2.x) / 2, (p1.y + p2.y) / 2);
   } else {
     OnType2();
   }

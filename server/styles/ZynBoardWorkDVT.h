@@ -41,8 +41,6 @@ class CZynBoardWorkDVT : public CZynBoardWorkTwoPoint {
 
  private:
   bool OffScreen(int x, int y) const;
-  void TouchTOn(double x, double y);
-  void TouchSOn(double x, double y);
 
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;

@@ -120,18 +120,6 @@ bool CZynBoardWorkIRX::SoftKeys() {
   return true;
 }
 
-void CZynBoardWorkIRX::TouchTOn(const Point& p) {
-  m_RawX = p.x;
-  m_RawY = p.y;
-  OnType0();
-}
-
-void CZynBoardWorkIRX::TouchSOn(const Point& p) {
-  m_RawSX = p.x;
-  m_RawSY = p.y;
-  OnType1();
-}
-
 void CZynBoardWorkIRX::OnData() {
   const Point& p1 = m_Pt[0];
   const Point& p2 = m_Pt[1];

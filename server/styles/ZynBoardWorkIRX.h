@@ -44,8 +44,8 @@ class CZynBoardWorkIRX : public CZynBoardWorkTwoPoint {
   void ReadKeyPen();
   // The soft keys of both points; true when the report is used up by a key.
   bool SoftKeys();
-  void TouchTOn(const Point& p);
-  void TouchSOn(const Point& p);
+  void TouchTOn(const Point& p) { TouchTAt(p.x, p.y); }
+  void TouchSOn(const Point& p) { TouchSAt(p.x, p.y); }
 
   std::atomic<int> m_bKeyPen{0};
   int m_nIdT = 0;

@@ -34,16 +34,8 @@ CZynBoardWorkTwoPoint::CZynBoardWorkTwoPoint(WorkEnvironment env, const char* st
   m_nBufLen = kReportLength;
   m_KeyMap.clear();
   PairRoute route;
-  route.touchT = [this](double x, double y) {
-    m_RawX = x;
-    m_RawY = y;
-    OnType0();
-  };
-  route.touchS = [this](double x, double y) {
-    m_RawSX = x;
-    m_RawSY = y;
-    OnType1();
-  };
+  route.touchT = [this](double x, double y) { TouchTAt(x, y); };
+  route.touchS = [this](double x, double y) { TouchSAt(x, y); };
   route.releaseT = [this] { OnType2(); };
   route.releaseS = [this] { OnType3(); };
   m_Pair.SetRoute(std::move(route));
@@ -198,6 +190,18 @@ void CZynBoardWorkTwoPoint::Classify() {
 void CZynBoardWorkTwoPoint::ConvertS() {
   const ScreenPoint p = m_pConv->Convert(m_RawSX, m_RawSY);
   m_Pair.PlaceS(p.x, p.y);
+}
+
+void CZynBoardWorkTwoPoint::TouchTAt(double x, double y) {
+  m_RawX = x;
+  m_RawY = y;
+  OnType0();
+}
+
+void CZynBoardWorkTwoPoint::TouchSAt(double x, double y) {
+  m_RawSX = x;
+  m_RawSY = y;
+  OnType1();
 }
 
 void CZynBoardWorkTwoPoint::PressS() { m_Pair.TouchS(m_Pair.SX(), m_Pair.SY()); }

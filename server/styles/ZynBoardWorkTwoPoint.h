@@ -82,6 +82,9 @@ class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
   void PressT(bool measure);
   // Pointer S touches at S's last screen point (already converted).
   void PressS();
+  // T's or S's raw point, then the style's touch handler (OnType0, OnType1).
+  void TouchTAt(double x, double y);
+  void TouchSAt(double x, double y);
   // S's raw point to S's screen point.
   void ConvertS();
   // Split mode: the two points of the report to T and S by their side of the split position,
