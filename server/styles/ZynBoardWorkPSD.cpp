@@ -208,8 +208,8 @@ void CZynBoardWorkPSD::OnType2() {
 }
 
 void CZynBoardWorkPSD::LiftTimedDual() {
-  // The last raw point may be the other user's: each pen is released where it was last, with no
-  // move after the release.
+  // The last raw point may be the other user's: no move after the release here. S is released
+  // where the second pen was last; T at the last converted point, which both pens share.
   if (m_bTimed[0] && m_Pair.TDown()) m_Pair.ReleaseT();
   if (m_bTimed[1] && m_Pair.SDown()) m_Pair.ReleaseS();
 }
