@@ -17,77 +17,20 @@
 #include "Globals.h"
 #include "ScreenSize.h"
 #include "TempDir.h"
+#include "StyleFixture.h"
 #include "WorkFakes.h"
 #include "ZynBoardWorkET.h"
 #include "ZynBoardWorkETPD.h"
 
 namespace {
 
-ScreenSize TestScreen() { return {1920, 1080}; }
-
-// Exposes the decoding steps of a style.
-template <class Style>
-class Exposed : public Style {
- public:
-  using Style::Style;
-  using Style::GetDataType;
-  using Style::ParseData;
-  unsigned char* Buffer() { return this->m_pBuf; }
-};
-
-class EtpdTest : public ::testing::Test {
+class EtpdTest : public StyleTest {
  protected:
-  void SetUp() override {
-    screen::SetSizeSource(TestScreen);
-    config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
-    g_bWhiteboardStarted = false;
-    g_bInBoardFrame = false;
-  }
-  void TearDown() override { screen::SetSizeSource(nullptr); }
-
-  WorkEnvironment Env() {
-    WorkEnvironment env;
-    env.configPath = config;
-    env.clock = clock;
-    env.makeMouse = [this](const std::string& style) {
-      return std::make_unique<RecordingMouse>(style, &pointer, &pointerLock);
-    };
-    return env;
-  }
-
-  // A work thread over a fake board, initialised but not running: tests step its loop.
+  // An ETPD work thread, or one of another style, over a fake board.
   template <class Style = CZynBoardWorkETPD>
-  std::unique_ptr<Style> Make(bool hardwareKeys = true) {
-    device = new FakeDevice(hardwareKeys);
-    auto work = std::make_unique<Style>(Env());
-    EXPECT_TRUE(work->Init(device));
-    return work;
+  std::unique_ptr<Exposed<Style>> Make(bool hardwareKeys = true) {
+    return StyleTest::Make<Style>(hardwareKeys);
   }
-
-  void Feed(IWorkThread& work, const std::vector<unsigned char>& report) {
-    device->Push(report);
-    static_cast<CZynBoardWorkBase&>(work).ReadOnce();
-  }
-
-  void SetConfig(const char* section, const char* key, const char* attr, const char* value) {
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Open(config.c_str()));
-    ASSERT_TRUE(cfg.SetString(section, key, attr, value));
-    ASSERT_TRUE(cfg.Save());
-  }
-
-  int CountOf(const std::string& what) {
-    std::lock_guard<std::mutex> lock(pointerLock);
-    return static_cast<int>(std::count(pointer.begin(), pointer.end(), what));
-  }
-
-  TempDir dir;
-  std::string config;
-  std::shared_ptr<CVirtualClock> clock = std::make_shared<CVirtualClock>();
-  FakeApp app;
-  FakeDevice* device = nullptr;
-  std::vector<std::string> pointer;
-  std::mutex pointerLock;  // the running thread's pointer calls write `pointer` under it
 };
 
 TEST_F(EtpdTest, DecodesPositionsOfBothFamilies) {
