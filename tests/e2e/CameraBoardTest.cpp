@@ -108,11 +108,13 @@ TEST_F(CameraBoard, PenKeyBlinkSendsTheKeysActionAndTheFrontKeyClicks) {
     // The code's three lit runs are three short touches; then nothing stays pressed.
     EXPECT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 3 + c.clicks, 5000, mark)) << Diagnostics(mark);
     EXPECT_TRUE(rig.Button1ComesUp(2000)) << Diagnostics(mark);
+    // Counted before the key's pending action runs (the back key's, after the double-press
+    // time, releases button 1 again and clicks button 3).
+    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
+    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
     // Once per press; the latch is free again for the next key. (Nothing more arriving can only
     // be seen by waiting a while.)
     EXPECT_FALSE(app->WaitFor(c.action, 500)) << "a second " << c.action << "\n" << Diagnostics(mark);
-    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kPress, 1, mark)) << Diagnostics(mark);
-    EXPECT_EQ(3 + c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   }
 }
 
