@@ -371,14 +371,9 @@ TEST_F(PenStyles, UiFrontKeyClicksUnlessTheWhiteboardTakesIt) {
     if (c.clicks) {
       EXPECT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, c.clicks, 5000, mark)) << Diagnostics(mark);
     }
-    // A stroke after it orders whatever the key caused before its own events.
-    Send(penreport::RawLine(penreport::Ui(penreport::kUiLift, 7000, 0)));
-    const size_t sentinel = pointer->Mark();
-    ExpectSentinelFirst(kUi, sentinel);
-    EXPECT_EQ(c.clicks, pointer->Count(PointerEvent::kPress, 1, mark) - pointer->Count(PointerEvent::kPress, 1, sentinel))
-        << Diagnostics(mark);
-    EXPECT_EQ(c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark) - pointer->Count(PointerEvent::kRelease, 1, sentinel))
-        << Diagnostics(mark);
+    // No click more: one that does not come can only be waited for until a deadline.
+    EXPECT_FALSE(pointer->WaitCount(PointerEvent::kPress, 1, c.clicks + 1, 500, mark)) << Diagnostics(mark);
+    EXPECT_EQ(c.clicks, pointer->Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
   }
 }
 
@@ -429,6 +424,7 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
   }
   Send(penreport::RawLine(penreport::Ui(penreport::kUiLift, 5000, lastB, 100)));
   ASSERT_TRUE(believedTouches > 20 && believedTouches < 700) << believedTouches;
+  EXPECT_TRUE(rig.Button1ComesUp(2000)) << "left pressed\n" << Diagnostics(mark);
   // The board still draws where it should; its stroke orders everything the stream caused
   // before its own events.
   Send(penreport::RawLine(penreport::Ui(penreport::kUiLift, 7000, 0)));
@@ -440,10 +436,8 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
   Send(kUi.lift(at));
   EXPECT_TRUE(server->Running());
   std::vector<PointerEvent> events = pointer->Events();
-  int motions = 0, presses = 0, releases = 0;
+  int motions = 0;
   for (size_t i = mark; i < static_cast<size_t>(drawn); ++i) {
-    presses += events[i].kind == PointerEvent::kPress;
-    releases += events[i].kind == PointerEvent::kRelease;
     if (events[i].kind != PointerEvent::kMotion) continue;
     ++motions;
     EXPECT_TRUE(events[i].x >= minX && events[i].x <= maxX && events[i].y >= minY && events[i].y <= maxY)
@@ -451,7 +445,6 @@ TEST_F(PenStyles, UiRandomStreamStaysWithinWhatTheFilterBelieves) {
         << Pixel{maxX, maxY};
   }
   EXPECT_LE(motions, believedTouches + believedLifts + 1);  // + the final lift
-  EXPECT_EQ(presses, releases) << "left pressed\n" << Diagnostics(mark);
   std::printf("[ ui noise ] %d believed touches, %d motions\n", believedTouches, motions);
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000, drawn), 0) << Diagnostics(drawn);
 }

@@ -172,8 +172,10 @@ BoardFamily TwoPointFrame(const char* name, int code, const char* plug, uint8_t 
 }
 
 BoardFamily IrFrame() {
+  // No stroke: the frame smooths a moving touch in a way no model here plays (each report
+  // moves the pointer part of the way), so its positions cannot be checked to the pixel.
   BoardFamily f = Described("IR", 7, "touch-ir.xml", "hid 1314:2007", 32767,
-                            kStroke | kUnplugRelease | kCalibration | kReplug);
+                            kUnplugRelease | kCalibration | kReplug);
   f.setup = {"forget"};
   for (const std::string& rule : irframe::ModelRules(std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data", 20))
     f.setup.push_back(rule);
