@@ -5,6 +5,7 @@
 #include "MouseCtrlBase.h"
 #include "ScreenSize.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 const unsigned char CZynBoardWorkDVT::kStart[kReportLength] = {0x02, 0x01, 0x01};
 
@@ -196,3 +197,5 @@ void CZynBoardWorkDVT::SplitOne(int split, int point, int s) {
     other = kNone;
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkDVT)
