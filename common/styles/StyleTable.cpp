@@ -112,11 +112,13 @@ const StyleRow* Rows(int& count) {
 
 const StyleRow* SectionRow(const std::string& section) {
   const std::string ownClass = "C" + section;
-  for (const StyleRow& row : kRows)
+  const StyleRow* first = nullptr;
+  for (const StyleRow& row : kRows) {
+    if (!row.workClass || !Same(row.section, section.c_str())) continue;
     if (Same(row.workClass, ownClass.c_str())) return &row;
-  for (const StyleRow& row : kRows)
-    if (row.workClass && section == row.section) return &row;
-  return nullptr;
+    if (!first) first = &row;
+  }
+  return first;
 }
 
 const StyleTraits& SectionTraits(const std::string& section) {
