@@ -12,6 +12,7 @@
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "ZynBoardWorkETPD.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -510,3 +511,5 @@ bool CZynBoardWorkLT::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkLT)
