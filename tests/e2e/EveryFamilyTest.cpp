@@ -140,7 +140,8 @@ TEST_P(UnplugRelease, InMidStrokeReleasesTheButton) {
   ASSERT_GE(Pointer().WaitButton(PointerEvent::kPress, 1, 5000, mark), 0) << Diagnostics(mark);
   ASSERT_TRUE(rig.Unplug(F())) << Diagnostics(mark);
   EXPECT_TRUE(rig.Button1ComesUp(5000)) << Diagnostics(mark);
-  EXPECT_EQ(1, Pointer().Count(PointerEvent::kRelease, 1, mark)) << Diagnostics(mark);
+  // The X server's state can be ahead of the events its observer has printed.
+  EXPECT_TRUE(Pointer().WaitCount(PointerEvent::kRelease, 1, 1, 5000, mark)) << Diagnostics(mark);
   if (!rig.OverUinput()) return;
   // The device was made for the board, over the desktop's pixels, and went with it: no ghost
   // pointer stays on the desktop.
@@ -207,7 +208,7 @@ TEST_P(Calibration, NinePointRunThroughTheControlChannelIsStoredAndUsed) {
       if (F().stray)
         for (int i = 0; i < 3; ++i) Send(F().stray(off));
       // Reports skipped, 10 averaged without their largest and smallest, one completes.
-      for (int i = 0; i < F().calibrationSkip; ++i) Send(F().touch(off));
+      for (int i = 0; i < F().CalibrationSkip(); ++i) Send(F().touch(off));
       for (int i = 0; i < 11; ++i) Send(F().touch(i == 4 ? off : at));
       Send(F().lift(at));
       const Raw d = F().Decoded(at);

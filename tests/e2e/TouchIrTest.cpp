@@ -176,6 +176,7 @@ TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
   WriteRecord();
   Start();
   ChildProcess tool({IPC_PROBE_BIN, std::to_string(port), "DriversSet", "auto2"});
+  const size_t first = pointer->Mark();
   ASSERT_NE(std::string::npos, tool.WaitFor("start 1\n", 10000)) << tool.Output() << Diagnostics();
   const int inside[] = {3, 8, 13, 20, 17};  // average of the thirty: 12.2
   const int outside[] = {2, 21, 45};
@@ -192,9 +193,12 @@ TEST_F(TouchIr, MeasuringSendsTheAverageTouchSizeToTheTool) {
   Send(Line(irframe::Sized(9)));
   EXPECT_NE(std::string::npos, tool.WaitFor("data auto2 12\n", 10000)) << tool.Output() << Diagnostics();
   Send(Line(irframe::Lift()));
+  ASSERT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 1, 5000, first)) << Diagnostics(first);
   // Measuring ended with it: a second touch of thirty sends nothing.
+  const size_t second = pointer->Mark();
   for (int i = 0; i < 32; ++i) Send(Line(irframe::Sized(10)));
   Send(Line(irframe::Lift()));
+  ASSERT_TRUE(pointer->WaitCount(PointerEvent::kRelease, 1, 1, 5000, second)) << Diagnostics(second);
   // A touch elsewhere after them: by its press the daemon has handled all thirty-two.
   ExpectTouchFirst({5000, 5000}, pointer->Mark());
   EXPECT_EQ(1, tool.Count("data auto2")) << tool.Output();

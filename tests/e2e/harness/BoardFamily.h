@@ -85,8 +85,6 @@ struct BoardFamily {
   double span = 0;
   // Pixels a position may be off: the camera's spot centroid is truncated twice on its way.
   int tolerance = 0;
-  // Reports a calibration target skips before it averages (a finger settles slower than a pen).
-  int calibrationSkip = 8;
   // The calibration record and where a position lands under it: a 4-point record spanning
   // 10..90 % and 15..85 % of the span when not set.
   std::function<void(InstallTree&, const BoardFamily&)> writeRecord;
@@ -95,7 +93,11 @@ struct BoardFamily {
   // its background first). Returns a failure message, empty when ready.
   std::function<std::string(BoardRig&)> settle;
 
-  bool Has(unsigned cap) const { return (caps & cap) == cap; }
+  // The description claims the capability and, for what the style row decides (dual, split,
+  // soft keys), the row grants it.
+  bool Has(unsigned cap) const;
+  // Reports a calibration target skips before it averages, from the style row.
+  int CalibrationSkip() const;
   std::string LinkName() const;
   std::string Section() const;
   Raw Decoded(Raw r) const { return decoded ? decoded(r) : r; }

@@ -37,6 +37,17 @@ void FourPointRecord(const BoardFamily& f, Raw (&dots)[4]) {
   dots[3] = {0.90 * f.span, 0.85 * f.span};
 }
 
+bool BoardFamily::Has(unsigned cap) const {
+  if ((caps & cap) != cap) return false;
+  const styles::StyleRow* row = styles::Row(styleCode);
+  if ((cap & kDual) && !row->dual) return false;
+  if ((cap & kSplit) && !row->split) return false;
+  if ((cap & kSoftKeys) && row->softKeys == 0) return false;
+  return true;
+}
+
+int BoardFamily::CalibrationSkip() const { return styles::Row(styleCode)->calibrationSkip; }
+
 std::string BoardFamily::LinkName() const { return styles::Row(styleCode)->linkName; }
 std::string BoardFamily::Section() const { return styles::Row(styleCode)->section; }
 
@@ -179,7 +190,6 @@ BoardFamily IrFrame() {
   f.setup = {"forget"};
   for (const std::string& rule : irframe::ModelRules(std::string(BOARD_SOURCE_DIR) + "/tests/e2e/data", 20))
     f.setup.push_back(rule);
-  f.calibrationSkip = 12;
   f.touch = [](Raw r) { return penreport::ReportLine(irframe::At(irframe::kTouch, Int(r.x), Int(r.y))); };
   f.lift = [](Raw) { return penreport::ReportLine(irframe::Lift()); };
   f.stray = [](Raw r) { return penreport::ReportLine(irframe::At(0xB3, Int(r.x), Int(r.y))); };
