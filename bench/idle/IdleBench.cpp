@@ -158,9 +158,11 @@ std::string MakeHome(const std::string& dir) {
   return dir;
 }
 
+// The debug texts tell when a board was taken ("OnSend:#Zyn@IsStart", "StyleLT"); an idle daemon
+// writes none.
 std::vector<std::string> ServerEnv(const std::string& display, const std::string& dir) {
   return {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-          "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML};
+          "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML, "BOARD_TRACE=Debug"};
 }
 
 // No board, then the silent HID and serial boards, on one server.
