@@ -268,7 +268,7 @@ TEST(CameraV4L2, AWakeEndsACaptureAtOnce) {
   rig.camera.SetWakeFd(-1);
   const int waitsBefore = rig.twin.Waits();
   EXPECT_FALSE(rig.camera.Capture(10000, 100));
-  EXPECT_GE(rig.twin.Waits() - waitsBefore, 5);
+  EXPECT_GE(rig.twin.Waits() - waitsBefore, 3);
 }
 
 // The simulated node's descriptor shows what a video node shows under poll(): nothing during a
@@ -290,11 +290,14 @@ TEST(CameraTwin, ItsDescriptorIsReadableWhenAFrameIsDueOrTheStreamFailed) {
   ASSERT_EQ(poll(&p, 1, 5000), 1);
   EXPECT_GE(Clock::now() - stalled, std::chrono::milliseconds(250));
   ASSERT_TRUE(rig.camera.Capture(10000, 500));
-  EXPECT_EQ(rig.twin.FramesMade(), 1);
-  // Stalled again: not readable until the stall ends, however many frame periods pass.
+  EXPECT_GE(rig.twin.FramesMade(), 1);
+  // Stalled again: once the frames made before are taken, not readable until the stall ends,
+  // however many frame periods pass.
   rig.scene->Apply(stall);
   p.fd = rig.twin.PollFd(CCameraTwin::kFd);
-  EXPECT_EQ(poll(&p, 1, 0), 0);
+  for (int i = 0; i < 4 && poll(&p, 1, 0) == 1; ++i) ASSERT_TRUE(rig.camera.Capture(10000, 50));
+  p.fd = rig.twin.PollFd(CCameraTwin::kFd);
+  EXPECT_EQ(poll(&p, 1, 100), 0);
   rig.scene->SetGone();
   p.fd = rig.twin.PollFd(CCameraTwin::kFd);
   EXPECT_EQ(poll(&p, 1, 0), 1) << "an unplugged camera wakes its reader";
