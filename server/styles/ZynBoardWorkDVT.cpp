@@ -5,6 +5,7 @@
 #include "MouseCtrlBase.h"
 #include "ScreenSize.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 const unsigned char CZynBoardWorkDVT::kStart[kReportLength] = {0x02, 0x01, 0x01};
 
@@ -128,3 +129,5 @@ void CZynBoardWorkDVT::OnDataAlt1() {
 }
 
 void CZynBoardWorkDVT::OnDataAlt2() { RouteSplit(); }
+
+BOARD_WORK_MAKER(CZynBoardWorkDVT)

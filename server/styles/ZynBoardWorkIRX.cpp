@@ -5,6 +5,7 @@
 #include "ConversionBase.h"
 #include "Log.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -178,3 +179,5 @@ void CZynBoardWorkIRX::OnType1() {
   ConvertS();
   PressS();
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkIRX)

@@ -13,6 +13,7 @@
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "ZynBoardWorkETPD.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -517,3 +518,5 @@ bool CZynBoardWorkLT::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkLT)

@@ -11,6 +11,7 @@
 #include "OrientProcess.h"
 #include "PsReport.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -323,3 +324,5 @@ bool CZynBoardWorkPSD::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkPSD)
