@@ -5,10 +5,10 @@
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
 # TARGET is one of fuzz/corpus/*: styles, image, config, link, ipcwire, simscript, catalog
-# (default: all, one after the other); SECONDS of fuzzing each (default 20; `all 600` is the long
-# campaign, ten minutes a target). Each target first replays its checked-in seeds
-# and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then fuzzes from them; what
-# it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
+# (default: all, one after the other, the device decoders first); SECONDS of fuzzing each
+# (default 20; `all 600` is the long campaign, ten minutes a target). Each target first replays
+# its checked-in seeds and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then
+# fuzzes from them; what it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
 # unit slower than 10 s stops that target and fails the run; the input is left in BUILD/crashes.
 # Add it to fuzz/regressions/TARGET with the fix.
 #
@@ -20,8 +20,11 @@ build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 target=${1:-all}
 seconds=${2:-20}
 
-all=()
-for d in "$top"/fuzz/corpus/*/; do all+=("$(basename "$d")"); done
+# What a USB device sends comes first, so a long run that is cut short has covered it.
+all=(styles image)
+for d in "$top"/fuzz/corpus/*/; do
+  case " ${all[*]} " in *" $(basename "$d") "*) ;; *) all+=("$(basename "$d")") ;; esac
+done
 if [ "$target" = all ]; then
   targets=("${all[@]}")
 elif [ -d "$top/fuzz/corpus/$target" ]; then
