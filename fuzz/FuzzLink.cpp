@@ -3,11 +3,10 @@
 // The whiteboard application's side is a socket of this process, so the link's answers are read
 // back and checked: framed, never longer than a datagram the link may send.
 //
-//
 // Who sent a datagram is looked up in a socket table held in memory (CSocketTable), as the kernel
 // would list this process's sockets, with one of them listed as another user's: reading
-// /proc/net/udp for every datagram held the target to about a thousand inputs a second. The
-// stranger's datagrams must be refused before the link reads them.
+// /proc/net/udp for every datagram made the target ten times slower. The stranger's datagrams
+// must be refused before the link reads them.
 //
 // Input: the announced style code, then datagrams, each a length byte and that many bytes; a
 // length byte with bit 7 set sends the datagram (of the low 7 bits' length) from the stranger.
