@@ -184,11 +184,15 @@ TEST_F(TouchIr, HandshakeOfEachModelEndsWithItsParameters) {
     const size_t from = sim->Output().size();
     ASSERT_TRUE(PlugModel(c.model));
     const std::string talk = sim->Output().substr(from);
-    // Wake-up, poll, acknowledgement, the parameters; exactly one 0xF5.
-    const size_t wake = talk.find(Written(0x40)), poll = talk.find(Written(0xF0)),
-                 ack = talk.find(Written(0xEB)), params = talk.find(Written(0xF5, c.p1, c.p2));
+    // Wake-up, poll, acknowledgement, the parameters; exactly one 0xF5. The last start command
+    // of the previous plug may reach our copy of the simulator's output only now, so the
+    // order is read from the wake-up on.
+    const size_t wake = talk.find(Written(0x40));
+    ASSERT_NE(std::string::npos, wake) << talk;
+    const size_t poll = talk.find(Written(0xF0), wake), ack = talk.find(Written(0xEB), wake),
+                 params = talk.find(Written(0xF5, c.p1, c.p2), wake);
     ASSERT_NE(std::string::npos, params) << talk;
-    EXPECT_TRUE(wake < poll && poll < ack && ack < params) << talk;
+    EXPECT_TRUE(poll < ack && ack < params) << talk;
     EXPECT_EQ(talk.find("write 02 10 EE CC F5"), params) << talk;
     EXPECT_EQ(std::string::npos, talk.find("write 02 10 EE CC F5", params + 1)) << talk;
     Send("unplug");
