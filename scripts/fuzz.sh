@@ -81,13 +81,23 @@ for t in "${targets[@]}"; do
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|.*deadly signal|.*Test unit written)' "$log" | head -n 20
     tail -n 60 "$log"
     failed+=("$t")
-    summary+=("$t: FAILED (exit $rc), log $log")
+    summary+=("$t: FAILED (exit $rc) after ${runs:-?} executions, ${rate:-?} exec/s; log $log")
+    # A long run under nice on a busy machine can be starved past the time limit. Whether the unit
+    # also times out alone tells a hang from that; the run fails either way.
+    unit=$(sed -n 's/.*Test unit written to \(.*-timeout-.*\)$/\1/p' "$log" | tail -n 1)
+    if [ -n "$unit" ]; then
+      if "$bin" -timeout=10 "$unit" >>"$log" 2>&1; then
+        summary+=("  its timed-out unit runs within the limit alone: starved, or it needs the inputs before it")
+      else
+        summary+=("  its timed-out unit times out alone too: a hang")
+      fi
+    fi
   else
     summary+=("$t: ${rate:-?} exec/s, ${runs:-?} executions in ${seconds} s")
-    while IFS= read -r line; do summary+=("  $line"); done < <(
-      awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
-           { inblock = 0 } END { for (i = 1; i <= n; ++i) print last[i] }' "$log")
   fi
+  while IFS= read -r line; do summary+=("  $line"); done < <(
+    awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
+         { inblock = 0 } END { for (i = 1; i <= n; ++i) print last[i] }' "$log")
 done
 
 echo "== fuzz results"
