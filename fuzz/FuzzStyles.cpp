@@ -10,7 +10,7 @@
 //   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
 //             frame's), the style's body bytes from the input, check byte right
 //   11xxxxxx  an event from the main thread (Event)
-// A new style is one row of kStyles.
+// A new style is its row in the style table and one encoder row of kEncoders.
 //
 // State persists across inputs, as on a board that stays plugged in: one work thread per style
 // and set-up (mode, soft keys on or off, hardware keys or not) is made from the shipped
@@ -34,24 +34,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "ConfigXML.h"
 #include "FuzzSupport.h"
 #include "Globals.h"
 #include "ScreenSize.h"
+#include "StyleMakers.h"
+#include "StyleTable.h"
 #include "VirtualClock.h"
 #include "WorkFakes.h"
-#include "ZynBoardWorkDVT.h"
-#include "ZynBoardWorkET.h"
-#include "ZynBoardWorkETPD.h"
 #include "ZynBoardWorkIR.h"
-#include "ZynBoardWorkIRX.h"
-#include "ZynBoardWorkLT.h"
-#include "ZynBoardWorkPS.h"
-#include "ZynBoardWorkPSD.h"
-#include "ZynBoardWorkUI.h"
 
 namespace {
 
@@ -85,27 +78,21 @@ void SealLt(Report& r) {
   memcpy(r.data(), v, sizeof v);
 }
 
-struct FuzzStyle {
-  const char* name;
-  std::function<std::unique_ptr<CZynBoardWorkBase>(WorkEnvironment)> make;
-  int reportLength;
+// How a family's reports are made from the input; the rest of what the target needs to know of a
+// style (its name, section, maker and report length) is the style table's row.
+struct FamilyEncoder {
+  int code;                        // the style row
   unsigned char headers[2];        // the two report headers of the family
   void (*seal)(Report&);           // makes the check byte right
   int bodyLength;                  // bytes after the header that a full report takes from the input
-  void (*prepare)(FakeDevice&) = nullptr;  // what the board says before the reports
+  void (*prepare)(FakeDevice&) = nullptr;        // what the board says before the reports
+  void (*tune)(CZynBoardWorkBase&) = nullptr;    // set-up of the work thread for fuzzing
 };
-
-template <class T>
-std::unique_ptr<CZynBoardWorkBase> Make(WorkEnvironment env) {
-  return std::make_unique<T>(std::move(env));
-}
 
 // The IR frame's handshake, with pauses that do not slow the fuzzer (a frame that comes back
 // after a loss is set up again, and a silent one gives up soon).
-std::unique_ptr<CZynBoardWorkBase> MakeIr(WorkEnvironment env) {
-  auto ir = std::make_unique<CZynBoardWorkIR>(std::move(env));
-  ir->SetHandshakeTiming({0, 0, 200});
-  return ir;
+void FastIrHandshake(CZynBoardWorkBase& work) {
+  if (auto* ir = dynamic_cast<CZynBoardWorkIR*>(&work)) ir->SetHandshakeTiming({0, 0, 200});
 }
 
 Report IrReply(std::initializer_list<unsigned char> from2) {
@@ -123,20 +110,41 @@ void IrHandshake(FakeDevice& device) {
     device.Push(r);
 }
 
-const FuzzStyle kStyles[] = {
-    {"ET", Make<CZynBoardWorkET>, 8, {0xEE, 0xAA}, SealXor8, 6},
-    {"ETPD", Make<CZynBoardWorkETPD>, 8, {0xEE, 0xAA}, SealXor8, 6},
-    {"PS", Make<CZynBoardWorkPS>, 8, {0xEE, 0xAA}, SealXor8, 6},
-    {"PSD", Make<CZynBoardWorkPSD>, 8, {0xAA, 0xEE}, SealXor8, 6},
-    {"IR", MakeIr, 16, {0x00, 0xEE}, SealXor16, 14, IrHandshake},
+// In the order of the corpus's first byte.
+const FamilyEncoder kEncoders[] = {
+    {0, {0xEE, 0xAA}, SealXor8, 6},    // ET
+    {20, {0xEE, 0xAA}, SealXor8, 6},   // ETPD
+    {2, {0xEE, 0xAA}, SealXor8, 6},    // PS
+    {4, {0xAA, 0xEE}, SealXor8, 6},    // PSD
+    {7, {0x00, 0xEE}, SealXor16, 14, IrHandshake, FastIrHandshake},
     // Both points of the two-point frames: status, identifier, x, y, width, height.
-    {"IRX", Make<CZynBoardWorkIRX>, 64, {5, 1}, SealNone, 20},
-    {"DVT", Make<CZynBoardWorkDVT>, 64, {1, 5}, SealNone, 20},
+    {10, {5, 1}, SealNone, 20},        // IRX
+    {17, {1, 5}, SealNone, 20},        // DVT
     // HID input reports: the report identifier where the others have a header, no check byte.
-    {"UI", Make<CZynBoardWorkUI>, 8, {3, 3}, SealNone, 6},
-    {"LT", Make<CZynBoardWorkLT>, 24, {0x00, 0x00}, SealLt, 22},
+    {13, {3, 3}, SealNone, 6},         // UI
+    {14, {0x00, 0x00}, SealLt, 22},    // LT
 };
-const int kStyleCount = sizeof kStyles / sizeof kStyles[0];
+const int kStyleCount = sizeof kEncoders / sizeof kEncoders[0];
+
+// A style as the target plays it: its row and its family's encoder.
+struct FuzzStyle {
+  const styles::StyleRow& row;
+  const FamilyEncoder& encoder;
+  const char* name() const { return row.label; }
+};
+FuzzStyle StyleAt(int index) { return {*styles::Row(kEncoders[index].code), kEncoders[index]}; }
+
+// An encoder whose row has no class, or a body that does not fit the row's report, is a broken
+// description: stop before fuzzing anything with it.
+void CheckEncoders() {
+  for (const FamilyEncoder& e : kEncoders) {
+    const styles::StyleRow* row = styles::Row(e.code);
+    if (!row || !styles::Maker(e.code) || e.bodyLength + 1 > row->reportLength) {
+      fprintf(stderr, "fuzz_styles: the encoder of code %d does not fit its style row\n", e.code);
+      abort();
+    }
+  }
+}
 
 enum Mode { kNormal, kCalibration, kDual, kSplit, kKeyLearning, kModeCount };
 const char* const kModeNames[kModeCount] = {"normal", "calibration", "dual", "split",
@@ -153,7 +161,7 @@ StyleCount g_Counts[kStyleCount];
 void PrintCounts() {
   for (int i = 0; i < kStyleCount; ++i) {
     const StyleCount& c = g_Counts[i];
-    fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", kStyles[i].name, c.reports);
+    fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", StyleAt(i).name(), c.reports);
     for (int m = 0; m < kModeCount; ++m) fprintf(stderr, "%s %ld, ", kModeNames[m], c.inputs[m]);
     fprintf(stderr, "soft keys on %ld\n", c.softKeys);
   }
@@ -185,14 +193,13 @@ struct Board {
   bool runStarted = false;  // the calibration start was taken (a count off the grids is not)
 
   bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
-    config = fuzzsupport::PrivateDir() + "/config-" + style.name + (softKeys ? "-soft" : "") +
+    config = fuzzsupport::PrivateDir() + "/config-" + style.name() + (softKeys ? "-soft" : "") +
              (hardwareKeys ? "-keys" : "") + ".xml";
     if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
     if (softKeys) {
       CConfigXML cfg;
       if (cfg.Open(config.c_str())) {
-        std::string section = std::string("ZynBoardWork") + style.name;
-        cfg.SetInt(section.c_str(), "Flag", "Enable_Soft_Sidekey", 1);
+        cfg.SetInt(style.row.section, "Flag", "Enable_Soft_Sidekey", 1);
         cfg.Save();
       }
     }
@@ -203,8 +210,9 @@ struct Board {
       return std::make_unique<RecordingMouse>(name, &pointer, &pointerLock);
     };
     device = new FakeDevice(hardwareKeys);
-    work = style.make(env);
-    if (style.prepare) style.prepare(*device);
+    work = styles::Maker(style.row.code)(env);
+    if (style.encoder.tune) style.encoder.tune(*work);
+    if (style.encoder.prepare) style.encoder.prepare(*device);
     if (work->Init(device)) return true;
     work.reset();
     return false;
@@ -294,6 +302,7 @@ bool Event(Board& board, int which, Bytes& in, bool& costly) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietProcess();
   screen::SetSizeSource([] { return ScreenSize{1920, 1080}; });
+  CheckEncoders();
   atexit(PrintCounts);
   g_App = new FakeApp;  // the application for every board, for the life of the process
   return 0;
@@ -311,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool softKeys = modeByte & 16;
 
   Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys];
-  if (!board.work && !board.Plug(kStyles[styleIndex], softKeys, hardwareKeys)) return 0;
+  if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys)) return 0;
   board.Clear();
   g_bWhiteboardStarted = false;  // true would make the pen-tray keys wait for the application
   g_bInBoardFrame = false;
@@ -321,7 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool costly = false;
   for (int step = 0; step < 64 && !in.Empty() && board.work; ++step) {
-    const FuzzStyle& style = kStyles[styleIndex];
+    const FuzzStyle style = StyleAt(styleIndex);
+    const FamilyEncoder& encoder = style.encoder;
     const uint8_t op = in.Byte();
     const int n = op & 0x3F;
     Report r;
@@ -330,15 +340,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: {
         std::string bytes = in.Take(n);
         r.assign(bytes.begin(), bytes.end());
-        if (op >> 6 == 1) style.seal(r);
+        if (op >> 6 == 1) encoder.seal(r);
         break;
       }
       case 2: {
-        r.assign(static_cast<size_t>(style.reportLength), 0);
-        r[0] = style.headers[(op >> 5) & 1];
-        std::string body = in.Take(static_cast<size_t>(style.bodyLength));
+        r.assign(static_cast<size_t>(style.row.reportLength), 0);
+        r[0] = encoder.headers[(op >> 5) & 1];
+        std::string body = in.Take(static_cast<size_t>(encoder.bodyLength));
         for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
-        style.seal(r);
+        encoder.seal(r);
         break;
       }
       default:

@@ -2,7 +2,7 @@
 # Installs what building and testing need on Debian 12 (as root); skips the work when all is there.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake ninja-build lld pkg-config git
   libwxgtk3.2-dev libtinyxml2-dev libhidapi-dev libudev-dev libv4l-dev libxtst-dev libxi-dev libx11-dev libxrandr-dev
   libevdev-dev
   libgtest-dev libgmock-dev libbenchmark-dev gettext

@@ -57,9 +57,10 @@ if [ "${BOARD_TEST_SANITIZERS:-1}" != 0 ]; then
     # nothing stays behind, which the leak checker sees in every test; the 200 kills during
     # configuration saves check the file on disk: all three run once, below.
     # Under ThreadSanitizer GTK starts so slowly that the keyboard-driven tool tests miss their
-    # windows; the tools are single-threaded GUI programs, covered by the other two suites.
+    # windows; the tools are single-threaded GUI programs, covered by the other two suites, and so
+    # is the tools' picture loading (ArtTest), a minute and a half under ThreadSanitizer.
     skip='PlugCycle|KilledDuringSaves'
-    [ "$kind" = thread ] && skip='PlugCycle|KilledDuringSaves|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale'
+    [ "$kind" = thread ] && skip='PlugCycle|KilledDuringSaves|ArtTest\.|orient_tool_e2e|OrientTool\.|PenSetTool\.|SideKeyTool\.|ToolLocale'
     env -u BUILD_DIR "$top/scripts/sanitize.sh" "$kind" -LE packaging -E "$skip" 2>&1 |
       tee "$logs/$kind.log"
     count "$kind sanitizer" "${PIPESTATUS[0]}" "$logs/$kind.log"

@@ -14,6 +14,7 @@
 #include "MouseCtrlLinux.h"
 #include "MouseCtrlUinput.h"
 #include "ScreenSize.h"
+#include "StyleTable.h"
 #include "UinputSeam.h"
 
 namespace pointeroutput {
@@ -142,8 +143,8 @@ monitors::Rect DesktopLayout() {
 }
 
 std::string BoardLabel(const std::string& styleName) {
-  static const char kPrefix[] = "ZynBoardWork";
-  std::string style = styleName.compare(0, strlen(kPrefix), kPrefix) == 0 ? styleName.substr(strlen(kPrefix)) : styleName;
+  const char* label = styles::SectionTraits(styleName).label;
+  const std::string style = *label ? label : styleName;
   return style.empty() ? "Board" : style + " board";
 }
 

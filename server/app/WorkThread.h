@@ -39,6 +39,3 @@ class IWorkThread {
 
 // The style factory: the work thread for a board style code, or nullptr when the code has none.
 std::unique_ptr<IWorkThread> CreateWork(int styleCode);
-
-// Whether the factory can make the class the style table names (for the table's own checks).
-bool IsWorkClassBuilt(const char* workClass);

@@ -12,13 +12,13 @@
 #include "Log.h"
 #include "OrientAdvise.h"
 #include "RawRange.h"
+#include "StyleTable.h"
 #include "TargetCheck.h"
 
 COrientProcess::COrientProcess(const std::string& styleName, const std::string& configPath)
     : m_StyleName(styleName),
       m_KeyName("coordinate"),
-      // The infrared frame reports more unsettled positions at the start of a touch.
-      m_SkipCount(styleName == "ZynBoardWorkIR" ? 12 : 8),
+      m_SkipCount(styles::SectionTraits(styleName).calibrationSkip),
       m_ConfigPath(configPath) {}
 
 void COrientProcess::SetConfigPath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "Globals.h"
 #include "InstallPaths.h"
 #include "Log.h"
+#include "StyleTable.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void CSidekeyProcess::Reload() {
     int size = m_nKeySize;
     config.GetInt(section, "Constants", "SIDEKEY_POINT_SIZE", size, 0);
     m_nKeySize = size;
-    if (m_StyleName == "ZynBoardWorkIRX" || m_StyleName == "ZynBoardWorkPSD") DeriveKeySizeLocked();
+    if (styles::SectionTraits(m_StyleName).deriveKeySize) DeriveKeySizeLocked();
   }
   m_bSoftKeyEnabled = ReadEnable(config);
   config.Close();

@@ -1,55 +1,37 @@
-// The style factory: the style table names the class of each code; this registry makes it.
-#include <cstring>
+// The style factory: the style rows name each code's class; the class's file defines its maker.
+#include <utility>
 
+#include "StyleMakers.h"
 #include "StyleTable.h"
-#include "WorkThread.h"
-#include "ZynBoardWorkDVT.h"
-#include "ZynBoardWorkET.h"
-#include "ZynBoardWorkETPD.h"
-#include "ZynBoardWorkIR.h"
-#include "ZynBoardWorkIRX.h"
-#include "ZynBoardWorkLT.h"
-#include "ZynBoardWorkPS.h"
-#include "ZynBoardWorkPSD.h"
-#include "ZynBoardWorkUI.h"
+#include "ZynBoardWorkBase.h"
+
+#define STYLE_ROW(code, link, Class, ...) BOARD_WORK_MAKER_DECL(Class);
+#define NO_CLASS(code, link)
+#include "StyleRows.inc"
+#undef STYLE_ROW
+#undef NO_CLASS
 
 namespace {
 
-struct ClassMaker {
-  const char* workClass;
-  std::unique_ptr<IWorkThread> (*make)();
+#define STYLE_ROW(code, link, Class, ...) BOARD_WORK_MAKER_NAME(Class),
+#define NO_CLASS(code, link) nullptr,
+const WorkMaker kMakers[] = {
+#include "StyleRows.inc"
 };
-
-template <class T>
-std::unique_ptr<IWorkThread> Make() {
-  return std::make_unique<T>();
-}
-
-// One row per work-thread class.
-const ClassMaker kMakers[] = {
-    {"CZynBoardWorkET", Make<CZynBoardWorkET>},
-    {"CZynBoardWorkETPD", Make<CZynBoardWorkETPD>},
-    {"CZynBoardWorkPS", Make<CZynBoardWorkPS>},
-    {"CZynBoardWorkPSD", Make<CZynBoardWorkPSD>},
-    {"CZynBoardWorkUI", Make<CZynBoardWorkUI>},
-    {"CZynBoardWorkIR", Make<CZynBoardWorkIR>},
-    {"CZynBoardWorkIRX", Make<CZynBoardWorkIRX>},
-    {"CZynBoardWorkDVT", Make<CZynBoardWorkDVT>},
-    {"CZynBoardWorkLT", Make<CZynBoardWorkLT>},
-};
+#undef STYLE_ROW
+#undef NO_CLASS
+static_assert(sizeof kMakers / sizeof kMakers[0] == styles::kStyleCount, "one maker entry per style row");
 
 }  // namespace
 
-std::unique_ptr<IWorkThread> CreateWork(int styleCode) {
-  const char* workClass = styles::WorkClassName(styleCode);
-  if (!workClass) return nullptr;
-  for (const ClassMaker& m : kMakers)
-    if (strcmp(m.workClass, workClass) == 0) return m.make();
-  return nullptr;
-}
+namespace styles {
 
-bool IsWorkClassBuilt(const char* workClass) {
-  for (const ClassMaker& m : kMakers)
-    if (workClass && strcmp(m.workClass, workClass) == 0) return true;
-  return false;
+WorkMaker Maker(int code) { return Row(code) ? kMakers[code] : nullptr; }
+
+}  // namespace styles
+
+std::unique_ptr<IWorkThread> CreateWork(int styleCode) {
+  const WorkMaker make = styles::Maker(styleCode);
+  if (!make) return nullptr;
+  return make(WorkEnvironment());
 }

@@ -61,6 +61,8 @@ class CZynBoardWorkBase : public IWorkThread {
   unsigned DeviceVendorId() override;
   unsigned DeviceProductId() override;
   std::string StyleName() override { return m_StyleName; }
+  // Bytes of one report as the read loop takes it.
+  int ReportLength() const { return m_nBufLen; }
 
   // One pass of the read loop (LoopStep). Public so tests can drive the loop step by step
   // without a thread.

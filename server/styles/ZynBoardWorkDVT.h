@@ -15,7 +15,9 @@ class CZynBoardWorkDVT : public CZynBoardWorkTwoPoint {
   enum { kDeadBand = 3 };
   // Init repeats a start command the board did not take whole, this many times at most.
   enum { kStartAttempts = 10 };
-  enum { kNone = 0, kToT = 1, kToS = 2 };
+  enum { kNone = CPointerPair::kNone, kToT = CPointerPair::kToT, kToS = CPointerPair::kToS };
+  // Pointers T and S: split mode remembers which pointer each point drove.
+  static const PointerPairRow kPairRow;
 
   explicit CZynBoardWorkDVT(WorkEnvironment env = WorkEnvironment());
   ~CZynBoardWorkDVT() override;
@@ -23,11 +25,10 @@ class CZynBoardWorkDVT : public CZynBoardWorkTwoPoint {
   bool Init(CDeviceBase* device) override;
 
   // The pointer each point drove at the last split-mode report (kNone, kToT, kToS).
-  int AssignmentOf(int point) const { return m_nAssign[point & 1]; }
+  int AssignmentOf(int point) const { return m_Pair.AssignmentOf(point); }
 
  protected:
   const unsigned char* StartCommand() const override { return kStart; }
-  void ResetAssignments() override { m_nAssign[0] = m_nAssign[1] = kNone; }
   void Route() override;
   // `pointer` is kPointerT or kPointerS: the one whose touch is tested.
   bool SoftKey(int x, int y, int pointer) override;
@@ -40,16 +41,9 @@ class CZynBoardWorkDVT : public CZynBoardWorkTwoPoint {
 
  private:
   bool OffScreen(int x, int y) const;
-  void TouchTOn(double x, double y);
-  void TouchSOn(double x, double y);
-  // Split mode, both points touching, at screen x s1 and s2.
-  void SplitBoth(int split, int s1, int s2);
-  // Split mode, one point touching at screen x s; `point` is 0 or 1.
-  void SplitOne(int split, int point, int s);
 
   int m_nScreenWidth = 0;
   int m_nScreenHeight = 0;
-  int m_nAssign[2] = {kNone, kNone};
   // The pointer whose touch set the first and the second pen's latch: only its release clears
   // it, so a key held by one user does not fire again each time the other pointer is released.
   int m_nLatchOwner[2] = {0, 0};

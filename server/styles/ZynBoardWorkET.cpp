@@ -1,5 +1,7 @@
 #include "ZynBoardWorkET.h"
 
+#include "StyleMakers.h"
+
 namespace {
 struct StatusType {
   unsigned char status;
@@ -23,3 +25,5 @@ bool CZynBoardWorkET::ParseData() {
   m_RawY = (m_pBuf[5] & 0x3F) * 64 + (m_pBuf[6] & 0x3F);
   return true;
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkET)

@@ -11,6 +11,7 @@
 #include "OrientProcess.h"
 #include "PenKeyCodes.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -269,3 +270,5 @@ bool CZynBoardWorkETPD::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkETPD)

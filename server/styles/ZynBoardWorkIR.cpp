@@ -13,6 +13,7 @@
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 using namespace irreport;
 
@@ -319,3 +320,5 @@ bool CZynBoardWorkIR::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkIR)

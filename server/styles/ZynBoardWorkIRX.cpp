@@ -5,6 +5,7 @@
 #include "ConversionBase.h"
 #include "Log.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -25,8 +26,24 @@ const TrayEvent kTray[] = {
 
 const unsigned char CZynBoardWorkIRX::kStart[kReportLength] = {0x06, 0x01, 0x01, 0x1F};
 
+namespace {
+
+PointerPairRow IrxPairRow() {
+  PointerPairRow row;
+  row.split = PointerPairRow::kSplitBySide;
+  row.deadBand = CZynBoardWorkIRX::kDeadBand;
+  row.bandForSecondAlone = false;
+  row.secondOnLineKeepsOrder = false;
+  row.releaseAllRunsHandlers = true;
+  return row;
+}
+
+}  // namespace
+
+const PointerPairRow CZynBoardWorkIRX::kPairRow = IrxPairRow();
+
 CZynBoardWorkIRX::CZynBoardWorkIRX(WorkEnvironment env)
-    : CZynBoardWorkTwoPoint(std::move(env), "ZynBoardWorkIRX", kReportId, 5) {}
+    : CZynBoardWorkTwoPoint(std::move(env), "ZynBoardWorkIRX", kReportId, 5, kPairRow) {}
 
 CZynBoardWorkIRX::~CZynBoardWorkIRX() { StopAndJoin(); }
 
@@ -104,18 +121,6 @@ bool CZynBoardWorkIRX::SoftKeys() {
   return true;
 }
 
-void CZynBoardWorkIRX::TouchTOn(const Point& p) {
-  m_RawX = p.x;
-  m_RawY = p.y;
-  OnType0();
-}
-
-void CZynBoardWorkIRX::TouchSOn(const Point& p) {
-  m_RawSX = p.x;
-  m_RawSY = p.y;
-  OnType1();
-}
-
 void CZynBoardWorkIRX::OnData() {
   const Point& p1 = m_Pt[0];
   const Point& p2 = m_Pt[1];
@@ -163,54 +168,7 @@ void CZynBoardWorkIRX::OnDataAlt1() {
   }
 }
 
-int CZynBoardWorkIRX::SplitScreenX(const Point& p) {
-  return p.status == kTouching ? m_pConv->Convert(p.x, p.y).x : m_pConv->Convert(0, 0).x;
-}
-
-void CZynBoardWorkIRX::OnDataAlt2() {
-  const int split = SplitX();
-  const Point& p1 = m_Pt[0];
-  const Point& p2 = m_Pt[1];
-  const int xT = SplitScreenX(p1);
-  const int xS = SplitScreenX(p2);
-  const bool t1 = p1.status == kTouching, t2 = p2.status == kTouching;
-  if (t1 && t2) {
-    if (xT <= split && xS > split) {
-      TouchTOn(p1);
-      TouchSOn(p2);
-    } else if (xT > split && xS <= split) {
-      // A point on the split line is the left user's, as it is with point 1 there.
-      TouchTOn(p2);
-      TouchSOn(p1);
-    } else if (xT <= split) {
-      OnType2();
-    } else {
-      OnType3();
-    }
-  } else if (t1) {
-    if (xT < split - kDeadBand) {
-      TouchTOn(p1);
-      if (p2.status == kLifted) OnType3();
-    } else if (xT > split + kDeadBand) {
-      if (p2.status == kLifted) OnType2();
-      TouchSOn(p1);
-    }
-  } else if (xS <= split) {
-    if (t2) {
-      TouchTOn(p2);
-    } else if (p2.status == kLifted) {
-      OnType2();
-    }
-    if (p1.status == kLifted) OnType3();
-  } else {
-    if (p1.status == kLifted) OnType2();
-    if (t2) {
-      TouchSOn(p2);
-    } else if (p2.status == kLifted) {
-      OnType3();
-    }
-  }
-}
+void CZynBoardWorkIRX::OnDataAlt2() { RouteSplit(); }
 
 void CZynBoardWorkIRX::OnType0() {
   ConvertRaw();
@@ -221,3 +179,5 @@ void CZynBoardWorkIRX::OnType1() {
   ConvertS();
   PressS();
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkIRX)

@@ -14,6 +14,8 @@ class CZynBoardWorkIRX : public CZynBoardWorkTwoPoint {
   static const unsigned char kStart[kReportLength];
   // Either side of the split position, this many pixels belong to neither user.
   enum { kDeadBand = 9 };
+  // Pointers T and S: each split-mode report routed on its own by side.
+  static const PointerPairRow kPairRow;
 
   explicit CZynBoardWorkIRX(WorkEnvironment env = WorkEnvironment());
   ~CZynBoardWorkIRX() override;
@@ -42,10 +44,8 @@ class CZynBoardWorkIRX : public CZynBoardWorkTwoPoint {
   void ReadKeyPen();
   // The soft keys of both points; true when the report is used up by a key.
   bool SoftKeys();
-  void TouchTOn(const Point& p);
-  void TouchSOn(const Point& p);
-  // Screen x of a point for the split: a point that does not touch counts as the board origin.
-  int SplitScreenX(const Point& p);
+  void TouchTOn(const Point& p) { TouchTAt(p.x, p.y); }
+  void TouchSOn(const Point& p) { TouchSAt(p.x, p.y); }
 
   std::atomic<int> m_bKeyPen{0};
   int m_nIdT = 0;

@@ -12,6 +12,7 @@
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "ZynBoardWorkETPD.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -22,14 +23,34 @@ const ScreenPoint kNoPosition{INT_MIN, INT_MIN};
 
 bool Touching(int32_t status) { return status == LtReport::kTouching; }
 
+PointerPairRow LtPairRow() {
+  PointerPairRow row;
+  row.split = PointerPairRow::kSplitBySide;
+  row.deadBand = kSplitDeadZone;
+  row.bandForSecondAlone = true;
+  row.secondOnLineKeepsOrder = true;
+  row.releaseAllRunsHandlers = false;
+  row.silenceReleaseMs = CZynBoardWorkLT::kSilenceReleaseMs;
+  return row;
+}
+
 }  // namespace
 
+const PointerPairRow CZynBoardWorkLT::kPairRow = LtPairRow();
+
 CZynBoardWorkLT::CZynBoardWorkLT(WorkEnvironment env)
-    : CZynBoardWorkBase(std::move(env)), m_pTracker(std::make_unique<CTouchTracker>()) {
+    : CZynBoardWorkBase(std::move(env)),
+      m_pTracker(std::make_unique<CTouchTracker>()),
+      m_Pair(kPairRow, Clock(), m_ScreenX, m_ScreenY) {
   m_StyleName = "ZynBoardWorkLT";
   m_nBufLen = LtReport::kLength;
   m_KeyMap.clear();
-  m_LastReportMs = Clock().NowMs();
+  PairRoute route;
+  route.touchT = [this](double x, double y) { TouchT(x, y); };
+  route.touchS = [this](double x, double y) { TouchS(x, y); };
+  route.releaseT = [this] { OnType2(); };
+  route.releaseS = [this] { OnType3(); };
+  m_Pair.SetRoute(std::move(route));
 }
 
 CZynBoardWorkLT::~CZynBoardWorkLT() {
@@ -39,7 +60,9 @@ CZynBoardWorkLT::~CZynBoardWorkLT() {
 }
 
 bool CZynBoardWorkLT::Init(CDeviceBase* device) {
-  if (!CZynBoardWorkBase::Init(device)) return false;
+  const bool ok = CZynBoardWorkBase::Init(device);
+  m_Pair.SetOutput(m_pMouse.get());
+  if (!ok) return false;
   // The key names apply from the start, not only after the pen-tray tool's first reload.
   LoadPenSet();
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -87,7 +110,7 @@ void CZynBoardWorkLT::LoopStep() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TakeStaged();
-    m_LastReportMs = Clock().NowMs();
+    m_Pair.NoteReport();
     pause = HandleReport();
     const int status = m_Report.status1;
     TapReport(status, status == LtReport::kFront || status == LtReport::kBack);
@@ -149,11 +172,9 @@ void CZynBoardWorkLT::ReleaseOnSilence() {
   // The pointer flags change on the main thread too (the work timer, leaving the two-user
   // modes): they are read under the lock that guards those writes.
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
-  if (!m_bTDown && !m_bSDown) return;
-  if (Clock().NowMs() - m_LastReportMs < kSilenceReleaseMs) return;
+  if (!m_Pair.ReleaseOnSilence()) return;
   zlog::Message("%s: no camera reports for %d ms; pointers released", m_StyleName.c_str(),
                 kSilenceReleaseMs);
-  ReleaseAll();
   ResetTracks();
 }
 
@@ -240,44 +261,28 @@ void CZynBoardWorkLT::TouchS(double x, double y) {
 void CZynBoardWorkLT::OnType0() {
   ScreenPoint p;
   if (!m_pConv->ConvertChecked(m_RawX, m_RawY, p)) return;
-  m_ScreenX = p.x;
-  m_ScreenY = p.y;
-  m_pMouse->MouseAction(p.x, p.y, kMouseTouch);
-  m_bTDown = true;
+  m_Pair.TouchT(p.x, p.y);
 }
 
 void CZynBoardWorkLT::OnType1() {
   ScreenPoint p;
   if (!m_pConv->ConvertChecked(m_RawSX, m_RawSY, p)) return;
-  m_ScreenSX = p.x;
-  m_ScreenSY = p.y;
-  m_pMouse->MouseActionDual(p.x, p.y, kMouseTouch);
-  m_bSDown = true;
+  m_Pair.TouchS(p.x, p.y);
 }
 
 void CZynBoardWorkLT::OnType2() {
   if (m_pOrient) m_pOrient->ResetTouch();
   m_bPen1Latch = 0;
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseRelease);
-  m_bTDown = false;
+  m_Pair.ReleaseT();
 }
 
 void CZynBoardWorkLT::OnType3() {
-  m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseRelease);
+  m_Pair.ReleaseS();
   m_bPen2Latch = 0;
-  m_bSDown = false;
 }
 
-void CZynBoardWorkLT::ReleaseAll() {
-  if (m_bTDown) {
-    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bTDown = false;
-  }
-  if (m_bSDown) {
-    m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseRelease);
-    m_bSDown = false;
-  }
-}
+// Only the pointers: a soft key held through the camera's silence stays latched.
+void CZynBoardWorkLT::ReleaseAll() { m_Pair.ReleaseAll(); }
 
 // ---- dual mode: two fingers followed across frames ----
 
@@ -321,15 +326,9 @@ void CZynBoardWorkLT::OnDataAlt1() {
     const int x = static_cast<int>(CTouchTracker::SmoothedX(e));
     const int y = static_cast<int>(CTouchTracker::SmoothedY(e));
     if (e.id == m_nTrackT) {
-      m_ScreenX = x;
-      m_ScreenY = y;
-      m_pMouse->MouseAction(x, y, kMouseTouch);
-      m_bTDown = true;
+      m_Pair.TouchT(x, y);
     } else if (e.id == m_nTrackS) {
-      m_ScreenSX = x;
-      m_ScreenSY = y;
-      m_pMouse->MouseActionDual(x, y, kMouseTouch);
-      m_bSDown = true;
+      m_Pair.TouchS(x, y);
     }
   }
 }
@@ -349,49 +348,18 @@ int CZynBoardWorkLT::SplitOrHalfWidth() const {
 
 void CZynBoardWorkLT::OnDataAlt2() {
   const LtReport& r = m_Report;
-  const int split = SplitOrHalfWidth();
-  const bool t1 = Touching(r.status1), t2 = Touching(r.status2);
-  const int xT = t1 ? m_pConv->Convert(r.x1, r.y1).x : m_pConv->Convert(0, 0).x;
-  const int xS = t2 ? m_pConv->Convert(r.x2, r.y2).x : m_pConv->Convert(0, 0).x;
-  if (t1 && t2) {
-    if (xT <= split && xS > split) {
-      TouchT(r.x1, r.y1);
-      TouchS(r.x2, r.y2);
-    } else if (xT > split && xS < split) {
-      TouchT(r.x2, r.y2);
-      TouchS(r.x1, r.y1);
-    } else if (xT > split && xS == split) {
-      TouchT(r.x1, r.y1);
-      TouchS(r.x2, r.y2);
-    } else if (xT <= split && xS <= split) {
-      OnType2();
-    } else {
-      OnType3();
-    }
-  } else if (t1) {
-    if (xT < split - kSplitDeadZone) {
-      TouchT(r.x1, r.y1);
-      OnType3();
-    } else if (xT > split + kSplitDeadZone) {
-      OnType2();
-      TouchS(r.x1, r.y1);
-    }
-  } else {
-    zlog::Trace("LTWork", "In else");
-    if (xS < split - kSplitDeadZone) {
-      if (t2)
-        TouchT(r.x2, r.y2);
-      else
-        OnType2();
-      OnType3();
-    } else if (xS > split + kSplitDeadZone) {
-      OnType2();
-      if (t2)
-        TouchS(r.x2, r.y2);
-      else
-        OnType3();
-    }
+  const int32_t xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2}, statuses[2] = {r.status1, r.status2};
+  PairPoint points[2];
+  for (int i = 0; i < 2; ++i) {
+    PairPoint& p = points[i];
+    p.touching = Touching(statuses[i]);
+    p.lifted = !p.touching;
+    p.x = xs[i];
+    p.y = ys[i];
+    // A point that does not touch counts as the board origin.
+    p.screenX = p.touching ? m_pConv->Convert(xs[i], ys[i]).x : m_pConv->Convert(0, 0).x;
   }
+  m_Pair.RouteSplit(points, SplitOrHalfWidth());
 }
 
 // ---- calibration ----
@@ -526,7 +494,7 @@ bool CZynBoardWorkLT::Command(int number, int value) {
       {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
         // The second user's pointer must not stay down in the application once it is gone.
-        if (m_bSDown) OnType3();
+        m_Pair.EndSecondUser();
         m_bDual = false;
         m_bDualSplit = false;
         m_nSplit = -1;
@@ -543,3 +511,5 @@ bool CZynBoardWorkLT::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkLT)

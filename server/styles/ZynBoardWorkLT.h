@@ -16,6 +16,7 @@
 #include "ConversionBase.h"
 #include "TouchTracker.h"
 #include "PenKeyCodes.h"
+#include "PointerPair.h"
 #include "ZynBoardWorkBase.h"
 
 // The report the camera device's ReadReport fills: six 32-bit integers in host order, positions
@@ -37,6 +38,9 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   // A finger held on the board sends a report every frame: this long without one while a
   // pointer is down means the camera stopped, and the pointer must not stay pressed.
   static constexpr int kSilenceReleaseMs = 1000;
+  // Pointers T and S: each split-mode report routed on its own by side; camera silence
+  // releases them.
+  static const PointerPairRow kPairRow;
 
   explicit CZynBoardWorkLT(WorkEnvironment env = WorkEnvironment());
   ~CZynBoardWorkLT() override;
@@ -106,17 +110,13 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   std::vector<CTrackPoint> m_Current;
   double m_RawSX = 0;
   double m_RawSY = 0;
-  int m_ScreenSX = 0;
-  int m_ScreenSY = 0;
+  CPointerPair m_Pair;
   std::atomic<int> m_nSplit{-1};
   std::atomic<int> m_nTrackT{-1};
   std::atomic<int> m_nTrackS{-1};
-  bool m_bTDown = false;
-  bool m_bSDown = false;
   std::atomic<int> m_nKeyPending{kKeyNone};
   // The pens (bit 1 pen 1, bit 2 pen 2) whose keys took a touch in this report (two-user modes).
   int m_nKeyLatches = 0;
-  int64_t m_LastReportMs = 0;  // Clock() time of the last report
   // Missing "Is_Default" means the default actions for this style.
   CPenKeyCodes m_PenKeys{1};
 };

@@ -8,6 +8,7 @@
 #include "OrientProcess.h"
 #include "PsReport.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 CZynBoardWorkPS::CZynBoardWorkPS(WorkEnvironment env) : CZynBoardWorkBase(std::move(env)) {
   m_StyleName = "ZynBoardWorkPS";
@@ -95,3 +96,5 @@ bool CZynBoardWorkPS::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkPS)

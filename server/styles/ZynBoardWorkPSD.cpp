@@ -11,6 +11,7 @@
 #include "OrientProcess.h"
 #include "PsReport.h"
 #include "SidekeyProcess.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -24,7 +25,21 @@ constexpr int64_t kLiftRaceMs = 90;
 const unsigned char CZynBoardWorkPSD::kDualSplitOn[8] = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
 const unsigned char CZynBoardWorkPSD::kDualSplitOff[8] = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
 
-CZynBoardWorkPSD::CZynBoardWorkPSD(WorkEnvironment env) : CZynBoardWorkBase(std::move(env)) {
+namespace {
+
+PointerPairRow PsdPairRow() {
+  PointerPairRow row;
+  row.tVariant = PointerPairRow::kSmoothed;
+  row.split = PointerPairRow::kSplitNone;
+  return row;
+}
+
+}  // namespace
+
+const PointerPairRow CZynBoardWorkPSD::kPairRow = PsdPairRow();
+
+CZynBoardWorkPSD::CZynBoardWorkPSD(WorkEnvironment env)
+    : CZynBoardWorkBase(std::move(env)), m_Pair(kPairRow, Clock(), m_ScreenX, m_ScreenY) {
   m_StyleName = "ZynBoardWorkPSD";
   m_nBufLen = psreport::kLength;
   m_KeyMap.clear();
@@ -40,7 +55,9 @@ CZynBoardWorkPSD::~CZynBoardWorkPSD() {
 }
 
 bool CZynBoardWorkPSD::Init(CDeviceBase* device) {
-  if (!CZynBoardWorkBase::Init(device)) return false;
+  const bool ok = CZynBoardWorkBase::Init(device);
+  m_Pair.SetOutput(m_pMouse.get());
+  if (!ok) return false;
   return LoadConfig();
 }
 
@@ -113,14 +130,24 @@ bool CZynBoardWorkPSD::SoftKey(int x, int y, int) {
 
 void CZynBoardWorkPSD::Touch() {
   ConvertRaw();
-  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseTouch);
-  m_bPen1Down = true;
+  m_Pair.TouchT(m_ScreenX, m_ScreenY);
 }
 
 void CZynBoardWorkPSD::Release() {
   ConvertRaw();
-  m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
-  m_bPen1Down = false;
+  m_Pair.ReleaseT();
+}
+
+// The report's position is the second pen's: S's point, converted like T's.
+void CZynBoardWorkPSD::TouchSecond() {
+  ConvertRaw();
+  m_Pair.TouchS(m_ScreenX, m_ScreenY);
+}
+
+void CZynBoardWorkPSD::ReleaseSecond() {
+  ConvertRaw();
+  m_Pair.PlaceS(m_ScreenX, m_ScreenY);
+  m_Pair.ReleaseS();
 }
 
 void CZynBoardWorkPSD::StopLiftTimer() {
@@ -142,7 +169,7 @@ void CZynBoardWorkPSD::NoteContact(int type) {
     RestartLiftTimer();
     return;
   }
-  const bool otherPending = pen == 0 ? m_bTimed[1] && m_bPen2Down : m_bTimed[0] && m_bPen1Down;
+  const bool otherPending = pen == 0 ? m_bTimed[1] && m_Pair.SDown() : m_bTimed[0] && m_Pair.TDown();
   if (!otherPending) StopLiftTimer();
 }
 
@@ -175,22 +202,17 @@ void CZynBoardWorkPSD::OnType2() {
     LiftTimedDual();
     return;
   }
-  if (!m_bPen1Down) return;  // the contact was on a soft key, or the pen is already up
+  if (!m_Pair.TDown()) return;  // the contact was on a soft key, or the pen is already up
   Release();
   ConvertRaw();
   m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseMove);
 }
 
 void CZynBoardWorkPSD::LiftTimedDual() {
-  // The last raw point may be the other user's: no move after the release here.
-  if (m_bTimed[0] && m_bPen1Down) {
-    m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bPen1Down = false;
-  }
-  if (m_bTimed[1] && m_bPen2Down) {
-    m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bPen2Down = false;
-  }
+  // The last raw point may be the other user's: no move after the release here. S is released
+  // where the second pen was last; T at the last converted point, which both pens share.
+  if (m_bTimed[0] && m_Pair.TDown()) m_Pair.ReleaseT();
+  if (m_bTimed[1] && m_Pair.SDown()) m_Pair.ReleaseS();
 }
 
 void CZynBoardWorkPSD::OnDataAlt2() {
@@ -205,9 +227,7 @@ void CZynBoardWorkPSD::OnDataAlt2() {
     case 1:
     case 9:
       // So are the second pen's, or the second user's pointer would stay down.
-      ConvertRaw();
-      m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseTouch);
-      m_bPen2Down = true;
+      TouchSecond();
       NoteContact(m_nLastType);
       break;
     case 2:
@@ -216,9 +236,7 @@ void CZynBoardWorkPSD::OnDataAlt2() {
       break;
     case 3:
       m_bPen2Latch = 0;
-      ConvertRaw();
-      m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
-      m_bPen2Down = false;
+      ReleaseSecond();
       break;
     default:
       break;
@@ -265,24 +283,14 @@ void CZynBoardWorkPSD::OnContactSize() {
   }
 }
 
-void CZynBoardWorkPSD::ReleaseAll() {
-  if (m_bPen1Down) {
-    m_pMouse->MouseActionSmoothed(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bPen1Down = false;
-  }
-  if (m_bPen2Down) {
-    m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bPen2Down = false;
-  }
-}
+void CZynBoardWorkPSD::ReleaseAll() { m_Pair.ReleaseAll(); }
 
 void CZynBoardWorkPSD::SetDualSplit(bool on) {
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (!on) {
     // The second user's pointer must not stay down once the mode is gone, nor its time-out state
     // stay behind: a pending one would keep the lift timer for pen 1's next stroke and cut it.
-    if (m_bPen2Down) m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
-    m_bPen2Down = false;
+    m_Pair.EndSecondUser();
     m_bTimed[1] = false;
     m_bPen2Latch = 0;
   }
@@ -316,3 +324,5 @@ bool CZynBoardWorkPSD::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkPSD)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "PenContactSize.h"
+#include "PointerPair.h"
 #include "ZynBoardWorkBase.h"
 
 class CZynBoardWorkPSD : public CZynBoardWorkBase {
@@ -15,6 +16,8 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   // Device commands that switch the board into and out of dual split.
   static const unsigned char kDualSplitOn[8];
   static const unsigned char kDualSplitOff[8];
+  // Pointers T and S: the pen that reports says whose pointer it drives; T's path is smoothed.
+  static const PointerPairRow kPairRow;
 
   explicit CZynBoardWorkPSD(WorkEnvironment env = WorkEnvironment());
   ~CZynBoardWorkPSD() override;
@@ -57,8 +60,11 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
  private:
   static bool IsContact(int type) { return type == 0 || type == 1 || type == 8 || type == 9; }
   static bool IsLift(int type) { return type == 2 || type == 3; }
+  // The first pen (T) and, in dual split, the second (S) at the report's position.
   void Touch();
   void Release();
+  void TouchSecond();
+  void ReleaseSecond();
   void RestartLiftTimer();
   void StopLiftTimer();
   // A contact of `type`: a 0x62 one (re)starts the lift time-out, a 0x51 one ends it unless the
@@ -76,8 +82,8 @@ class CZynBoardWorkPSD : public CZynBoardWorkBase {
   // which the board ends with no lift report; the time-out lifts it. In single-pointer mode
   // lift reports are ignored meanwhile.
   bool m_bTimed[2] = {false, false};
-  bool m_bPen1Down = false;       // button 1 held in the X server
-  bool m_bPen2Down = false;       // the second user's pointer is down
+  // T: the first pen (both pens outside dual split); S: the second user's pen.
+  CPointerPair m_Pair;
   std::atomic<int64_t> m_nLastTimedMs{0};  // Clock() time of the last 0x62 contact
   std::atomic<bool> m_bLooping{false};
   std::atomic<int> m_nPauseMs{0};

@@ -24,11 +24,21 @@ int U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 }  // namespace
 
 CZynBoardWorkTwoPoint::CZynBoardWorkTwoPoint(WorkEnvironment env, const char* styleName,
-                                             unsigned char reportId, int classifyScale)
-    : CZynBoardWorkBase(std::move(env)), m_nReportId(reportId), m_nClassifyScale(classifyScale) {
+                                             unsigned char reportId, int classifyScale,
+                                             const PointerPairRow& pairRow)
+    : CZynBoardWorkBase(std::move(env)),
+      m_Pair(pairRow, Clock(), m_ScreenX, m_ScreenY),
+      m_nReportId(reportId),
+      m_nClassifyScale(classifyScale) {
   m_StyleName = styleName;
   m_nBufLen = kReportLength;
   m_KeyMap.clear();
+  PairRoute route;
+  route.touchT = [this](double x, double y) { TouchTAt(x, y); };
+  route.touchS = [this](double x, double y) { TouchSAt(x, y); };
+  route.releaseT = [this] { OnType2(); };
+  route.releaseS = [this] { OnType3(); };
+  m_Pair.SetRoute(std::move(route));
 }
 
 CZynBoardWorkTwoPoint::~CZynBoardWorkTwoPoint() {
@@ -56,7 +66,9 @@ int CZynBoardWorkTwoPoint::PressValue(const Point points[2]) {
 
 bool CZynBoardWorkTwoPoint::Init(CDeviceBase* device) {
   LoadConfig();  // cannot fail: missing settings read as 0
-  return CZynBoardWorkBase::Init(device);
+  const bool ok = CZynBoardWorkBase::Init(device);
+  m_Pair.SetOutput(m_pMouse.get());
+  return ok;
 }
 
 bool CZynBoardWorkTwoPoint::LoadConfig() {
@@ -122,9 +134,9 @@ int CZynBoardWorkTwoPoint::SplitPosition() {
 }
 
 void CZynBoardWorkTwoPoint::PressT(bool measure) {
+  const int x = m_ScreenX, y = m_ScreenY;
   if (!measure) {
-    m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseTouch);
-    m_bTDown = true;
+    m_Pair.TouchT(x, y);
     return;
   }
   // The first two reports of a touch only wait for the contact to settle; the third tells
@@ -142,14 +154,13 @@ void CZynBoardWorkTwoPoint::PressT(bool measure) {
   }
   if (m_nTouchCount == 3) {
     Classify();
-    m_pMouse->MouseAction(m_FirstX, m_FirstY, kMouseTouch);
-    m_pMouse->MouseAction(m_SecondX, m_SecondY, kMouseTouch);
+    m_Pair.TouchT(m_FirstX, m_FirstY);
+    m_Pair.TouchT(m_SecondX, m_SecondY);
   } else {
     // Past the third report: the count stays put, so a long touch never wraps it.
     m_nTouchCount = 4;
   }
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseTouch);
-  m_bTDown = true;
+  m_Pair.TouchT(x, y);
 }
 
 void CZynBoardWorkTwoPoint::Classify() {
@@ -178,35 +189,53 @@ void CZynBoardWorkTwoPoint::Classify() {
 
 void CZynBoardWorkTwoPoint::ConvertS() {
   const ScreenPoint p = m_pConv->Convert(m_RawSX, m_RawSY);
-  m_ScreenSX = p.x;
-  m_ScreenSY = p.y;
+  m_Pair.PlaceS(p.x, p.y);
 }
 
-void CZynBoardWorkTwoPoint::PressS() {
-  m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseTouch);
-  m_bSDown = true;
+void CZynBoardWorkTwoPoint::TouchTAt(double x, double y) {
+  m_RawX = x;
+  m_RawY = y;
+  OnType0();
+}
+
+void CZynBoardWorkTwoPoint::TouchSAt(double x, double y) {
+  m_RawSX = x;
+  m_RawSY = y;
+  OnType1();
+}
+
+void CZynBoardWorkTwoPoint::PressS() { m_Pair.TouchS(m_Pair.SX(), m_Pair.SY()); }
+
+void CZynBoardWorkTwoPoint::RouteSplit() {
+  PairPoint points[2];
+  for (int i = 0; i < 2; ++i) {
+    const Point& p = m_Pt[i];
+    PairPoint& out = points[i];
+    out.touching = p.status == kTouching;
+    out.lifted = p.status == kLifted;
+    out.x = p.x;
+    out.y = p.y;
+    // A point that does not touch counts as the board origin.
+    out.screenX = out.touching ? m_pConv->Convert(p.x, p.y).x : m_pConv->Convert(0, 0).x;
+  }
+  m_Pair.RouteSplit(points, SplitX());
 }
 
 void CZynBoardWorkTwoPoint::OnType2() {
-  if (m_bTDown) zlog::Out("OnReleaseT\n");
+  if (m_Pair.TDown()) zlog::Out("OnReleaseT\n");
   if (m_pOrient) m_pOrient->ResetTouch();
   ReleaseLatches(kPointerT);
-  m_pMouse->MouseAction(m_ScreenX, m_ScreenY, kMouseRelease);
+  m_Pair.ReleaseT();
   m_nTouchCount = 0;
-  m_bTDown = false;
 }
 
 void CZynBoardWorkTwoPoint::OnType3() {
-  if (m_bSDown) zlog::Out("OnReleaseS\n");
-  m_pMouse->MouseActionDual(m_ScreenSX, m_ScreenSY, kMouseRelease);
+  if (m_Pair.SDown()) zlog::Out("OnReleaseS\n");
+  m_Pair.ReleaseS();
   ReleaseLatches(kPointerS);
-  m_bSDown = false;
 }
 
-void CZynBoardWorkTwoPoint::ReleaseAll() {
-  if (m_bTDown) OnType2();
-  if (m_bSDown) OnType3();
-}
+void CZynBoardWorkTwoPoint::ReleaseAll() { m_Pair.ReleaseAll(); }
 
 void CZynBoardWorkTwoPoint::ReleaseLatches(int pointer) {
   (pointer == kPointerT ? m_bPen1Latch : m_bPen2Latch) = 0;
@@ -233,8 +262,11 @@ void CZynBoardWorkTwoPoint::SetModes(int dual, int split) {
   if (dual >= 0) m_bDual = dual != 0;
   if (split >= 0) m_bDualSplit = split != 0;
   // Leaving the two-user modes: the second user's pointer must not stay pressed.
-  if (!m_bDual && !m_bDualSplit && m_bSDown) OnType3();
-  ResetAssignments();
+  if (!m_bDual && !m_bDualSplit) {
+    m_Pair.EndSecondUser();
+  } else {
+    m_Pair.ResetAssignments();
+  }
 }
 
 bool CZynBoardWorkTwoPoint::Command(int number, int value) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "PointerPair.h"
 #include "ZynBoardWorkBase.h"
 
 class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
@@ -52,7 +53,7 @@ class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
 
  protected:
   CZynBoardWorkTwoPoint(WorkEnvironment env, const char* styleName, unsigned char reportId,
-                        int classifyScale);
+                        int classifyScale, const PointerPairRow& pairRow);
 
   bool CheckData() override;
   int GetDataType() override { return 10; }
@@ -75,16 +76,20 @@ class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
   virtual void Route() = 0;
   // The frame's start command, 64 bytes.
   virtual const unsigned char* StartCommand() const = 0;
-  // The split assignments start again (DVT); called under m_Lock when a mode begins or ends.
-  virtual void ResetAssignments() {}
 
   // Pointer T touches at its screen point (already converted): at once, or with `measure`
   // from the third report of a touch on, after the contact-size classification.
   void PressT(bool measure);
-  // Pointer S touches at its screen point (already converted).
+  // Pointer S touches at S's last screen point (already converted).
   void PressS();
+  // T's or S's raw point, then the style's touch handler (OnType0, OnType1).
+  void TouchTAt(double x, double y);
+  void TouchSAt(double x, double y);
   // S's raw point to S's screen point.
   void ConvertS();
+  // Split mode: the two points of the report to T and S by their side of the split position,
+  // the way the style's pointer row says.
+  void RouteSplit();
   // Whether the size is wanted for this touch: the report switch or the gesture switch.
   bool Measuring() const { return m_bReportSize || m_nGesture != 0; }
   enum { kPointerT = 1, kPointerS = 2 };
@@ -97,11 +102,11 @@ class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
 
   // The decoded report.
   Point m_Pt[2];
-  // Pointer S.
+  // Pointer S's raw point.
   double m_RawSX = 0;
   double m_RawSY = 0;
-  int m_ScreenSX = 0;
-  int m_ScreenSY = 0;
+  // Pointers T and S.
+  CPointerPair m_Pair;
   // Split position from "WorkRect" (command 11); -1: not set.
   int m_nSplit = -1;
   std::atomic<int> m_nValue1{0};   // VALUE1_T, pen threshold
@@ -118,7 +123,4 @@ class CZynBoardWorkTwoPoint : public CZynBoardWorkBase {
   // Touch reports of T since its release, while measuring; the first two screen points.
   int m_nTouchCount = 0;
   int m_FirstX = 0, m_FirstY = 0, m_SecondX = 0, m_SecondY = 0;
-  // Which buttons are held, so that the end of the loop or of dual mode lifts them.
-  bool m_bTDown = false;
-  bool m_bSDown = false;
 };

@@ -14,6 +14,7 @@
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "ZynBoardWorkETPD.h"
+#include "StyleMakers.h"
 
 namespace {
 
@@ -216,3 +217,5 @@ bool CZynBoardWorkUI::Command(int number, int value) {
       return CZynBoardWorkBase::Command(number, value);
   }
 }
+
+BOARD_WORK_MAKER(CZynBoardWorkUI)

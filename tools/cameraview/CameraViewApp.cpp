@@ -20,12 +20,10 @@
 #include "Log.h"
 #include "StatusClient.h"
 #include "StatusPrinter.h"
+#include "StyleTable.h"
 #include "ToolSupport.h"
 
 namespace {
-
-// The camera board's section: its calibration gives the scan window.
-const char* const kCameraSection = "ZynBoardWorkLT";
 
 struct BoardInUse {
   bool daemon = false;
@@ -57,7 +55,8 @@ BoardInUse AskDaemon() {
 // The calibration's scan window, or the whole frame without one.
 CCameraFeed::Window CalibratedScanWindow() {
   CCameraFeed::Window w{0, kCamWidth, 0, kCamHeight};
-  auto conv = CreateConversion(kCameraSection, "coordinate", paths::ConfigFile());
+  // The camera board's calibration gives the scan window.
+  auto conv = CreateConversion(styles::CameraSection(), "coordinate", paths::ConfigFile());
   auto* atf = dynamic_cast<CConversionATF*>(conv.get());
   if (!atf) return w;
   atf->Initialize();

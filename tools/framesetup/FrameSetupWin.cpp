@@ -26,7 +26,7 @@ FrameSetupWin::FrameSetupWin(const framestyles::Row* row, const std::string& sec
       m_pClient(client) {
   auto* panel = new wxPanel(this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_pInfo = new wxStaticText(panel, wxID_ANY, row ? TR(row->label) + " (" + section + ")" : reason);
+  m_pInfo = new wxStaticText(panel, wxID_ANY, row ? TR(row->label.c_str()) + " (" + section + ")" : reason);
   sizer->Add(m_pInfo, 0, wxALL, 10);
   if (row && row->sizes) BuildSizes(panel, sizer);
   if (row && row->speed) BuildSpeed(panel, sizer);

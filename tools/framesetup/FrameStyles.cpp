@@ -1,24 +1,33 @@
 #include "FrameStyles.h"
 
+#include <vector>
+
+#include "StyleTable.h"
+
 namespace framestyles {
 namespace {
 
-// IR measures in the daemon (windows 0..10, 3..20, 10..80 for "auto1".."auto3"); the two-point
-// frames report one size per touch (the third report's) and the tool averages nothing itself.
-// The UI frame reports no sizes; its only setting here is the speed-first switch.
-const Row kRows[] = {
-    {"ZynBoardWorkIR", "IR touch frame", true, true, 5, false},
-    {"ZynBoardWorkIRX", "IRX touch frame", true, false, 5, false},
-    {"ZynBoardWorkDVT", "DVT touch frame", true, false, 1, false},
-    {"ZynBoardWorkUI", "UI touch frame", false, false, 0, true},
-};
+// One row per style code; only the touch frames' are ever handed out.
+std::vector<Row> Build() {
+  int count = 0;
+  const styles::StyleRow* rows = styles::Rows(count);
+  std::vector<Row> built;
+  for (int code = 0; code < count; ++code) {
+    const styles::StyleRow& s = rows[code];
+    const styles::FrameSetup& f = s.frame;
+    built.push_back({s.section ? s.section : "", std::string(s.label) + " touch frame", f.sizes, f.autoMeasure,
+                     f.scale, f.speed});
+  }
+  return built;
+}
 
 }  // namespace
 
 const Row* Find(const std::string& section) {
-  for (const Row& r : kRows)
-    if (section == r.section) return &r;
-  return nullptr;
+  static const std::vector<Row> rows = Build();
+  const styles::StyleRow* style = styles::SectionRow(section);
+  if (!style || style->family != styles::Family::kTouch) return nullptr;
+  return &rows[static_cast<size_t>(style->code)];
 }
 
 }  // namespace framestyles

@@ -1,19 +1,9 @@
 #include "OrientLayout.h"
 
+#include "StyleTable.h"
+
 namespace orient {
 namespace {
-
-struct StyleChoices {
-  const char* style;
-  ChoiceSet set;
-};
-
-const StyleChoices kStyles[] = {
-    {"ZynBoardWorkLT", {{9, 20}, 9}},
-    {"ZynBoardWorkPSD", {{4, 12}, 4}},
-    {"ZynBoardWorkUI", {{4, 9}, 9}},
-};
-const ChoiceSet kOtherStyles = {{4, 9, 20}, 9};
 
 struct PointGrid {
   int points;
@@ -41,9 +31,11 @@ const PointChoice* ChoiceForPoints(int points) {
 }
 
 ChoiceSet ChoicesForStyle(const std::string& styleName) {
-  for (const StyleChoices& s : kStyles)
-    if (styleName == s.style) return s.set;
-  return kOtherStyles;
+  const styles::OrientChoices& choices = styles::SectionTraits(styleName).orient;
+  ChoiceSet set{{}, choices.preselected};
+  for (int points : choices.shown)
+    if (points > 0) set.shown.push_back(points);
+  return set;
 }
 
 Grid GridFor(int points) {

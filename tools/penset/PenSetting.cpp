@@ -1,6 +1,7 @@
 #include "PenSetting.h"
 
 #include "ConfigXML.h"
+#include "StyleTable.h"
 
 namespace penset {
 
@@ -53,8 +54,6 @@ std::string ReadStyleName(const char* configPath) {
   return buffer;
 }
 
-bool HasPenButtons(const std::string& style) {
-  return style == "ZynBoardWorkETPD" || style == "ZynBoardWorkUI" || style == "ZynBoardWorkLT";
-}
+bool HasPenButtons(const std::string& style) { return styles::SectionTraits(style).penButtons; }
 
 }  // namespace penset

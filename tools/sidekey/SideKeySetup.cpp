@@ -1,6 +1,7 @@
 #include "SideKeySetup.h"
 
 #include "ConfigXML.h"
+#include "StyleTable.h"
 
 namespace sidekey {
 
@@ -17,9 +18,9 @@ std::string PicturePath(int key, int state) {
   return std::string("Res/sidekey_res/") + PictureName(key) + std::to_string(state) + ".bmp";
 }
 
-int KeyCountFor(const std::string& style) { return style == "ZynBoardWorkUI" ? 14 : kMaxKeys; }
+int KeyCountFor(const std::string& style) { return styles::SectionTraits(style).softKeys; }
 
-bool HasPenKeyChoice(const std::string& style) { return style == "ZynBoardWorkIRX"; }
+bool HasPenKeyChoice(const std::string& style) { return styles::SectionTraits(style).penKeyChoice; }
 
 StartCheck CheckStart(const char* configPath) {
   StartCheck check;

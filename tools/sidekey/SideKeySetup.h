@@ -19,12 +19,12 @@ std::string PicturePath(int key, int state);  // state 1 to come, 2 touch now, 3
 struct StartCheck {
   enum Result { NoBoard, HardwareKeys, Ready } result = NoBoard;
   std::string style;  // "Global"/"CurrentRun"/"TYPE", at most 29 characters
-  int keyCount = 0;   // 28, or 14 for "ZynBoardWorkUI"
+  int keyCount = 0;   // the style's soft-key count: 28, or 14 on the UI frame
 };
 // Reads TYPE and the style's Flag/Is_Had_Hand (default 0).
 StartCheck CheckStart(const char* configPath);
 int KeyCountFor(const std::string& style);
-bool HasPenKeyChoice(const std::string& style);  // the IRX frame's fourth pen-tray sensor
+bool HasPenKeyChoice(const std::string& style);  // a fourth pen-tray sensor (IRX)
 
 struct SideKeyFlags {
   int enable = 0;  // Flag/Enable_Soft_Sidekey

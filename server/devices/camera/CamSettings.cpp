@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "ConfigXML.h"
+#include "StyleTable.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const SettingRow kSettings[] = {
 void CCamSettings::Load(const CConfigXML& cfg) {
   for (const SettingRow& row : kSettings) {
     int value = this->*row.field;
-    cfg.GetInt("ZynBoardWorkLT", "CAMERSET", row.name, value, value);
+    cfg.GetInt(styles::CameraSection(), "CAMERSET", row.name, value, value);
     this->*row.field = value;
   }
 }

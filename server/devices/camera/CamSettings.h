@@ -1,4 +1,4 @@
-// The image processing's settings, "ZynBoardWorkLT"/"CAMERSET" in the configuration file.
+// The image processing's settings, "CAMERSET" in the camera style's section of the configuration file.
 #pragma once
 
 class CConfigXML;

@@ -1,14 +1,31 @@
-// Walks the style table: every code's class, section, raw range and shipped configuration agree.
+// Walks the style table: every code's class, maker, section, report length, raw range and shipped
+// configuration agree.
 #include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
 
 #include "ConfigXML.h"
 #include "RawRange.h"
 #include "StyleTable.h"
 #include "WorkThread.h"
+#include "ZynBoardWorkBase.h"
 
 namespace {
 
-TEST(StyleTable, EveryClassIsMadeWithItsSectionAndHasARawRange) {
+// The class the maker really made, by its run-time type.
+std::string ClassOf(const IWorkThread& work) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(work).name(), nullptr, nullptr, &status);
+  std::string result = status == 0 && name ? name : typeid(work).name();
+  free(name);
+  return result;
+}
+
+TEST(StyleTable, EveryRowMakesItsClassWithItsSectionAndReportLength) {
   // The work threads made here have no configuration file: do not wait seconds for each.
   CConfigXML::SetOpenRetry(1, 0);
   int count = 0;
@@ -16,20 +33,48 @@ TEST(StyleTable, EveryClassIsMadeWithItsSectionAndHasARawRange) {
   for (int code = 0; code < count; ++code) {
     const styles::StyleRow& row = rows[code];
     SCOPED_TRACE(row.linkName);
+    EXPECT_EQ(code, row.code);
     std::unique_ptr<IWorkThread> work = CreateWork(code);
     if (!row.workClass) {
       EXPECT_EQ(nullptr, work) << "a code without a class must make no work thread";
       EXPECT_EQ(nullptr, styles::WorkStyleName(code));
       continue;
     }
-    ASSERT_TRUE(IsWorkClassBuilt(row.workClass)) << row.workClass << " is named but not made";
-    ASSERT_NE(nullptr, work);
+    ASSERT_NE(nullptr, work) << row.workClass << " is named but not made";
+    EXPECT_EQ(row.workClass, ClassOf(*work));
     ASSERT_NE(nullptr, row.section);
     EXPECT_EQ(row.section, work->StyleName());
+    auto* base = dynamic_cast<CZynBoardWorkBase*>(work.get());
+    ASSERT_NE(nullptr, base);
+    EXPECT_EQ(row.reportLength, base->ReportLength());
     EXPECT_GT(row.raw.xMax, row.raw.xMin);
     EXPECT_GT(row.raw.yMax, row.raw.yMin);
   }
   CConfigXML::SetOpenRetry(15, 200);
+}
+
+// Server and tools read what a style does by its section, from the section's own class: a code
+// that shares the section but says otherwise would be a fact nobody reads.
+TEST(StyleTable, CodesSharingASectionAgreeWithItsOwnClass) {
+  int count = 0;
+  const styles::StyleRow* rows = styles::Rows(count);
+  for (int code = 0; code < count; ++code) {
+    const styles::StyleRow& row = rows[code];
+    if (!row.workClass) continue;
+    SCOPED_TRACE(row.linkName);
+    const styles::StyleTraits& own = styles::SectionTraits(row.section);
+    EXPECT_EQ(own.family, row.family);
+    EXPECT_EQ(own.conversion, row.conversion);
+    EXPECT_EQ(own.calibrationSkip, row.calibrationSkip);
+    EXPECT_EQ(own.softKeys, row.softKeys);
+    EXPECT_EQ(own.deriveKeySize, row.deriveKeySize);
+    EXPECT_EQ(own.penButtons, row.penButtons);
+    EXPECT_EQ(own.penKeyChoice, row.penKeyChoice);
+    EXPECT_EQ(own.dual, row.dual);
+    EXPECT_EQ(own.split, row.split);
+    EXPECT_EQ(own.orient.preselected, row.orient.preselected);
+    EXPECT_EQ(own.frame.scale, row.frame.scale);
+  }
 }
 
 TEST(StyleTable, CodesOutsideTheTableMakeNothing) {

@@ -364,4 +364,25 @@ TEST_F(PsdTest, LeavingDualSplitReleasesTheHeldSecondPen) {
   EXPECT_EQ(1, CountOf("up1"));
 }
 
+// Dual split: the time-out ends the second pen's taps (0x62 contacts) where that pen was, even
+// when the first pen reported last; a double tap is the second user's, at the second pen.
+TEST_F(PsdTest, SecondUsersDoubleTapLandsWhereTheSecondPenWas) {
+  auto psd = Make<CZynBoardWorkPSD>(false);
+  ASSERT_TRUE(psd->Command(9, 5000));
+  for (int tap = 0; tap < 2; ++tap) {
+    Feed(*psd, PsdAt(kPen2, 0x62, 3000, 1000));
+    Feed(*psd, PsdAt(kPen2, 0x62, 3000, 1000));
+    if (tap == 1) Feed(*psd, PsdAt(kPen1, 0x51, 1000, 3000));
+    clock->Advance(110000);
+    psd->OnWorkTimer();
+  }
+  const std::vector<std::string> downs = AppCalls("dual 0 ");
+  ASSERT_EQ(2u, downs.size());
+  EXPECT_EQ(2u, AppCalls("dual 2 ").size());
+  const std::string at = downs[0].substr(std::string("dual 0 ").size());
+  EXPECT_EQ((std::vector<std::string>{"dual 3 " + at}), AppCalls("dual 3 "));
+  EXPECT_EQ(1, CountOf("down1"));
+  EXPECT_EQ(0, CountOf("up1")) << "the time-out cut the first pen's 0x51 stroke";
+}
+
 }  // namespace
