@@ -3,7 +3,13 @@
 // The whiteboard application's side is a socket of this process, so the link's answers are read
 // back and checked: framed, never longer than a datagram the link may send.
 //
-// Input: the announced style code, then datagrams, each a length byte and that many bytes.
+// Who sent a datagram is looked up in a socket table held in memory (CSocketTable), as the kernel
+// would list this process's sockets, with one of them listed as another user's: reading
+// /proc/net/udp for every datagram made the target ten times slower. The stranger's datagrams
+// must be refused before the link reads them.
+//
+// Input: the announced style code, then datagrams, each a length byte and that many bytes; a
+// length byte with bit 7 set sends the datagram (of the low 7 bits' length) from the stranger.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "FuzzSupport.h"
 #include "Globals.h"
 #include "NullBoardApp.h"
+#include "SocketTable.h"
 #include "ZynBoardIPCSock.h"
 
 namespace {
@@ -50,12 +58,47 @@ int PortOf(int fd) {
   return ntohs(a.sin_port);
 }
 
+bool g_bFromStranger = false;  // the datagram being handled was sent by the stranger
+
+class WatchedLink : public CZynBoardIPCSock {
+ public:
+  using CZynBoardIPCSock::CZynBoardIPCSock;
+  void OnReceive(const char* text) override {
+    if (g_bFromStranger) abort();  // another user's datagram got past the gate
+    CZynBoardIPCSock::OnReceive(text);
+  }
+};
+
+// The table's line for a socket of this process, bound and not connected, as `uid`'s.
+peer::CSocketTable::Row Listed(int fd, uid_t uid) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  peer::CSocketTable::Row row;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 ||
+      !peer::Endpoint::From(reinterpret_cast<sockaddr*>(&a), n, row.local))
+    abort();
+  row.proto = peer::Proto::Udp;
+  row.state = 7;
+  row.uid = uid;
+  row.inode = static_cast<unsigned long>(fd) + 1;
+  return row;
+}
+
 struct Rig {
-  int app = BoundUdp();     // the whiteboard application's socket
-  int sender = BoundUdp();  // any local program
-  CZynBoardIPCSock link{0, PortOf(app)};
+  int app = BoundUdp();       // the whiteboard application's socket
+  int sender = BoundUdp();    // any local program of the user
+  int stranger = BoundUdp();  // a program of another user
+  std::shared_ptr<peer::CSocketTable> table = std::make_shared<peer::CSocketTable>();
+  WatchedLink link{0, PortOf(app)};
   CheckingApp board;
   Rig() {
+    const uid_t own = geteuid();
+    table->Add(Listed(app, own));
+    table->Add(Listed(sender, own));
+    table->Add(Listed(stranger, own == 1000 ? 1001 : 1000));
+    auto gate = std::make_shared<peer::CPeerGate>("link", table);
+    gate->SetOwnUser(own);
+    link.SetPeerGate(gate);
     link.Start();
     if (link.GetFd() < 0) abort();
     SetBoardApp(&board);
@@ -93,12 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_bInBoardFrame = false;
   const sockaddr_in to = Loopback(rig.link.LocalPort());
   for (int i = 0; i < 32 && !in.Empty(); ++i) {
-    const std::string datagram = in.Take(in.Byte());
-    if (sendto(rig.sender, datagram.data(), datagram.size(), 0,
+    const uint8_t head = in.Byte();
+    g_bFromStranger = head & 0x80;
+    const std::string datagram = in.Take(head & 0x7F);
+    if (sendto(g_bFromStranger ? rig.stranger : rig.sender, datagram.data(), datagram.size(), 0,
                reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
       abort();
     rig.link.OnInput();
   }
+  g_bFromStranger = false;
   CheckAnswers(rig.app);
   return 0;
 }

@@ -23,9 +23,9 @@
 // fuzzed too. A crash that a saved input does not reproduce on its own needs the inputs before
 // it: rerun the campaign's corpus in order (-runs=0 over the folder).
 //
-// Time is virtual (CVirtualClock): pauses return at once and move it on, and each reading moves it
+// Time is virtual (SteppedClock): pauses return at once and move it on, and each reading moves it
 // 10 ms, so that long presses, lift time-outs, answer windows, the end of a calibration run and
-// the camera's silence rule all happen within an input, without sleeping.
+// the camera's silence rule all happen within an input, without sleeping or yielding.
 //
 // At exit the target prints, per style, the inputs it ran and the reports its read loop handled
 // (lines "fuzz-count: ..."), so a campaign shows that every style's report handling was reached.
@@ -168,6 +168,18 @@ void PrintCounts() {
 }
 
 
+// CVirtualClock with a pause that only moves the time on. Its own pause also yields the
+// processor, for tests whose work thread runs beside the test; here the work thread is stepped
+// by this one, so there is nobody to make way for, and on a busy machine each yield gave the
+// processor to another program, some ten times an input.
+class SteppedClock : public CVirtualClock {
+ public:
+  using CVirtualClock::CVirtualClock;
+  void Pause(int micros) override {
+    if (micros > 0) Advance(micros);
+  }
+};
+
 FakeApp* g_App = nullptr;  // the application of every board, for the life of the process
 
 // A board plugged in for good: one per style and set-up, kept from input to input.
@@ -193,7 +205,7 @@ struct Board {
     }
     WorkEnvironment env;
     env.configPath = config;
-    env.clock = std::make_shared<CVirtualClock>(10 * 1000);
+    env.clock = std::make_shared<SteppedClock>(10 * 1000);
     env.makeMouse = [this](const std::string& name) {
       return std::make_unique<RecordingMouse>(name, &pointer, &pointerLock);
     };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,12 @@ void QuietProcess() {
       dup2(fd, STDOUT_FILENO);
       close(fd);
     }
+    // The log flushes every line; a stream that drops its text in the process still formats
+    // each line but spares the write to /dev/null, a system call per line (glibc's stdout is a
+    // variable the program may set).
+    cookie_io_functions_t drop{};
+    drop.write = [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+    if (FILE* sink = fopencookie(nullptr, "w", drop)) stdout = sink;
   }
   CConfigXML::SetOpenRetry(1, 0);
 }

@@ -8,7 +8,7 @@
 
 namespace fuzzsupport {
 
-// Once per process: standard output (the daemon's log) goes to /dev/null unless FUZZ_LOG=1,
+// Once per process: standard output (the daemon's log) is dropped unless FUZZ_LOG=1,
 // configuration opens fail at once instead of retrying for seconds.
 void QuietProcess();
 // A folder of this process in memory (/dev/shm when there is one: the configuration save syncs

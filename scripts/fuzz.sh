@@ -5,10 +5,10 @@
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]
 #
 # TARGET is one of fuzz/corpus/*: styles, image, config, link, ipcwire, simscript, catalog
-# (default: all, one after the other); SECONDS of fuzzing each (default 20; `all 600` is the long
-# campaign, ten minutes a target). Each target first replays its checked-in seeds
-# and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then fuzzes from them; what
-# it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
+# (default: all, one after the other, the device decoders first); SECONDS of fuzzing each
+# (default 20; `all 600` is the long campaign, ten minutes a target). Each target first replays
+# its checked-in seeds and regression inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET), then
+# fuzzes from them; what it learns goes to BUILD/corpus/TARGET (not checked in). A crash, leak, sanitizer report or a
 # unit slower than 10 s stops that target and fails the run; the input is left in BUILD/crashes.
 # Add it to fuzz/regressions/TARGET with the fix.
 #
@@ -20,8 +20,11 @@ build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 target=${1:-all}
 seconds=${2:-20}
 
-all=()
-for d in "$top"/fuzz/corpus/*/; do all+=("$(basename "$d")"); done
+# What a USB device sends comes first, so a long run that is cut short has covered it.
+all=(styles image)
+for d in "$top"/fuzz/corpus/*/; do
+  case " ${all[*]} " in *" $(basename "$d") "*) ;; *) all+=("$(basename "$d")") ;; esac
+done
 if [ "$target" = all ]; then
   targets=("${all[@]}")
 elif [ -d "$top/fuzz/corpus/$target" ]; then
@@ -78,13 +81,23 @@ for t in "${targets[@]}"; do
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|.*deadly signal|.*Test unit written)' "$log" | head -n 20
     tail -n 60 "$log"
     failed+=("$t")
-    summary+=("$t: FAILED (exit $rc), log $log")
+    summary+=("$t: FAILED (exit $rc) after ${runs:-?} executions, ${rate:-?} exec/s; log $log")
+    # A long run under nice on a busy machine can be starved past the time limit. Whether the unit
+    # also times out alone tells a hang from that; the run fails either way.
+    unit=$(sed -n 's/.*Test unit written to \(.*-timeout-.*\)$/\1/p' "$log" | tail -n 1)
+    if [ -n "$unit" ]; then
+      if "$bin" -timeout=10 "$unit" >>"$log" 2>&1; then
+        summary+=("  its timed-out unit runs within the limit alone: starved, or it needs the inputs before it")
+      else
+        summary+=("  its timed-out unit times out alone too: a hang")
+      fi
+    fi
   else
     summary+=("$t: ${rate:-?} exec/s, ${runs:-?} executions in ${seconds} s")
-    while IFS= read -r line; do summary+=("  $line"); done < <(
-      awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
-           { inblock = 0 } END { for (i = 1; i <= n; ++i) print last[i] }' "$log")
   fi
+  while IFS= read -r line; do summary+=("  $line"); done < <(
+    awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
+         { inblock = 0 } END { for (i = 1; i <= n; ++i) print last[i] }' "$log")
 done
 
 echo "== fuzz results"

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,13 +119,40 @@ struct Goal {
 // events: a daemon on real boards has no such thread, so it is reported apart.
 const char kSimThread[] = "board-simlink";
 
+// The bare cost of a wake-up on this machine at this moment, measured beside the daemon in the
+// same window: a process that does nothing but wake every 2 s (the pace of the start command to a
+// lost board) and write 8 bytes to a socket. The daemon's CPU figures swing with the load; this
+// one swings with them.
+pid_t StartBareSleeper() {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(sv[0]);
+    const char bytes[8] = {static_cast<char>(0xCE)};
+    for (;;) {
+      poll(nullptr, 0, 2000);
+      if (send(sv[1], bytes, sizeof bytes, MSG_DONTWAIT) < 0) {
+        // The reader is gone or full: the wake-up is what is measured.
+      }
+    }
+  }
+  close(sv[1]);
+  return pid;  // sv[0] stays open in this process, unread: the datagrams are dropped when full
+}
+pid_t g_Bare = -1;
+
 // Measures one window and prints the threads and the verdict. `exempt` names a thread whose
 // wake-ups follow the camera's frames and are reported apart.
 bool Window(pid_t server, const char* label, int seconds, Goal goal, const char* exempt = kSimThread) {
-  CThreadCounters before, after;
+  CThreadCounters before, after, bareBefore, bareAfter;
   before.Take(server);
+  if (g_Bare > 0) bareBefore.Take(g_Bare);
   sleep(static_cast<unsigned>(seconds));
   after.Take(server);
+  if (g_Bare > 0) bareAfter.Take(g_Bare);
+  for (const auto& [tid, r] : bareAfter.Since(bareBefore))
+    printf("    bare sleeper (baseline)    %8.2f wake-ups/s %8.4f %% of a core\n", r.wakeupsPerSecond, r.cpuPercent);
   double wake = 0, cpu = 0;
   for (const auto& [tid, r] : after.Since(before)) {
     const bool apart = r.name == kSimThread || (exempt && r.name.find(exempt) != std::string::npos);
@@ -158,9 +186,11 @@ std::string MakeHome(const std::string& dir) {
   return dir;
 }
 
+// The debug texts tell when a board was taken ("OnSend:#Zyn@IsStart", "StyleLT"); an idle daemon
+// writes none.
 std::vector<std::string> ServerEnv(const std::string& display, const std::string& dir) {
   return {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-          "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML};
+          "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML, "BOARD_TRACE=Debug"};
 }
 
 // No board, then the silent HID and serial boards, on one server.
@@ -244,11 +274,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "idle-bench: Xvfb did not start\n");
   } else {
     printf("board-server while idle, %d s windows (per-thread schedstat; CPU swings with the load)\n", seconds);
+    g_Bare = StartBareSleeper();
     const bool pen = PenBoards(display, dir, seconds);
     const bool camera = CameraBoard(display, dir, seconds);
     met = pen && camera;
   }
   Stop(xvfb);
+  Stop(g_Bare);
   const std::string cleanup = "rm -rf '" + dir + "'";
   if (system(cleanup.c_str()) != 0) fprintf(stderr, "idle-bench: could not remove %s\n", dir.c_str());
   return met ? 0 : 1;

@@ -1,6 +1,7 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
-// private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT); the CPU time board-server spends per
+// private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT; and a
+// camera board, LT, from the spot shown to the motion); the CPU time board-server spends per
 // report; and what the daemon costs while idle, without a board and with a silent one.
 //
 // Usage: latency-bench [REPORTS [RATE_HZ [STYLES]]]   (defaults 2000 reports per style at 200 Hz;
@@ -19,6 +20,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <dirent.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -58,7 +62,7 @@ void SleepUntil(int64_t ns) {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& outFile) {
+            const std::string& outFile, int stdinFd = -1) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   for (const std::string& e : env) putenv(strdup(e.c_str()));
@@ -67,8 +71,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     dup2(out, 1);
     dup2(out, 2);
   }
-  int null = open("/dev/null", O_RDONLY);
-  if (null >= 0) dup2(null, 0);
+  int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
+  if (in >= 0) dup2(in, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -134,6 +138,7 @@ class MotionClock {
   struct Arrival {
     int64_t ns;          // CLOCK_MONOTONIC at receipt
     unsigned long time;  // the event's server time, ms
+    double x = -1, y = -1;  // the absolute position the event carries, when it carries one
   };
 
   bool Start(const std::string& display) {
@@ -185,8 +190,14 @@ class MotionClock {
       if (!XGetEventData(m_pDisplay, cookie)) continue;
       if (cookie->evtype == XI_RawMotion) {
         auto* raw = static_cast<XIRawEvent*>(cookie->data);
+        Arrival a{at, static_cast<unsigned long>(raw->time)};
+        const unsigned char* mask = raw->valuators.mask;
+        if (raw->valuators.mask_len > 0 && XIMaskIsSet(mask, 0) && XIMaskIsSet(mask, 1)) {
+          a.x = raw->valuators.values[0];
+          a.y = raw->valuators.values[1];
+        }
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Arrivals.push_back({at, static_cast<unsigned long>(raw->time)});
+        m_Arrivals.push_back(a);
       }
       XFreeEventData(m_pDisplay, cookie);
     }
@@ -301,6 +312,57 @@ double CpuNs(pid_t pid) {
   return total;
 }
 
+// What board-server tells the whiteboard application on the local link ("#Zyn@IsStart" once a
+// board is taken), counted as the texts the daemon's log would show with its debug traces
+// ("OnSend:" and the message), which stay off here so that they cost the reports nothing.
+class LinkCounter {
+ public:
+  bool Start() {
+    m_nFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(10000);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    m_Thread = std::thread([this] {
+      char buf[512];
+      for (;;) {
+        const ssize_t n = recv(m_nFd, buf, sizeof buf, 0);
+        if (n < 0 || m_bStop) return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Said.push_back("OnSend:" + std::string(buf, static_cast<size_t>(n)));
+      }
+    });
+    return true;
+  }
+  ~LinkCounter() {
+    // A datagram socket's receive does not end on shutdown(): the last datagram is our own.
+    m_bStop = true;
+    if (m_nFd >= 0) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(10000);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      sendto(m_nFd, "", 0, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    if (m_Thread.joinable()) m_Thread.join();
+    if (m_nFd >= 0) close(m_nFd);
+  }
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<int>(std::count_if(m_Said.begin(), m_Said.end(),
+                                          [&](const std::string& s) { return s.find(text) != std::string::npos; }));
+  }
+
+ private:
+  int m_nFd = -1;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_Thread;
+  std::mutex m_Mutex;
+  std::vector<std::string> m_Said;
+};
+LinkCounter g_Link;
+
 int CountText(const std::string& path, const std::string& text) {
   const std::string all = ReadFile(path);
   int n = 0;
@@ -310,7 +372,7 @@ int CountText(const std::string& path, const std::string& text) {
 
 bool WaitForCount(const std::string& path, const std::string& text, int count, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (CountText(path, text) >= count) return true;
+    if (CountText(path, text) >= count || g_Link.Count(text) >= count) return true;
     usleep(20000);
   }
   return false;
@@ -359,7 +421,8 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
                  {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
                   "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_OUTPUT=uinput", "BOARD_UINPUT_TWIN=" + record},
                  log);
-  if (!board.WaitConnected(15000) || !board.Plug("hid") || !WaitForCount(log, "OnSend:#Zyn@IsStart", 1, 15000)) {
+  const int taken = g_Link.Count("OnSend:#Zyn@IsStart") + 1;
+  if (!board.WaitConnected(15000) || !board.Plug("hid") || !WaitForCount(log, "OnSend:#Zyn@IsStart", taken, 15000)) {
     fprintf(stderr, "latency-bench: board-server over uinput did not take the board:\n%s\n", ReadFile(log).c_str());
     return false;
   }
@@ -383,6 +446,108 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
   return static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10;
 }
 
+// A camera board played by board-sim: a spot that moves 4 camera pixels (24 screen pixels) every
+// third frame period, each move written to board-sim just before the time is taken; the motion
+// that answers it is the first at the spot's new place. The simulated camera in board-server makes
+// a frame every 11.1 ms (90 a second), so a move waits up to a frame period for the frame that
+// shows it: the row shows the whole road and what it takes beyond the frame period.
+constexpr double kCameraPeriodUs = 1e6 / 90;
+
+bool CameraRow(pid_t& server, const std::string& display, const std::string& dir, int count, MotionClock& clock) {
+  Stop(server);
+  server = -1;
+  usleep(300000);
+  // Board (tenths of a camera pixel) = screen x 10/6 across, x 10/4.5 down: a spot at camera
+  // pixel (cx, cy) draws at screen (6 cx, 4.5 cy).
+  {
+    CConfigXML cfg;
+    if (!cfg.Open((dir + "/Config/config.xml").c_str())) return false;
+    cfg.SetInt("ZynBoardWorkLT", "coordinate", "dotNum", 9);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double tx = 1920 * 0.04 + 1920 * 0.46 * i, ty = 1080 * 0.04 + 1080 * 0.46 * j;
+        char pair[64];
+        snprintf(pair, sizeof pair, "(%f,%f)", tx * 10 / 6, ty * 10 / 4.5);
+        cfg.SetString("ZynBoardWorkLT", "coordinate", ("dot" + std::to_string(i * 3 + j)).c_str(), pair);
+      }
+    cfg.Save();
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const std::string simLog = dir + "/camera-sim.log", log = dir + "/camera-server.log";
+  pid_t sim = Spawn({BOARD_SIM_BIN, dir + "/camera.sock"}, {}, simLog, fds[0]);
+  close(fds[0]);
+  auto say = [&](const std::string& line) {
+    const std::string l = line + "\n";
+    const int64_t t = Now();
+    return write(fds[1], l.data(), l.size()) == static_cast<ssize_t>(l.size()) ? t : -1;
+  };
+  const int taken = g_Link.Count("StyleLT") + 1;
+  bool ok = WaitForText(simLog, "ready", 10000);
+  if (ok)
+    server = Spawn({BOARD_SERVER_BIN},
+                   {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
+                    "BOARD_SIM_SOCKET=" + dir + "/camera.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML},
+                   log);
+  ok = ok && WaitForText(simLog, "connected", 15000) && say("plug camera 1908:2311") >= 0 &&
+       WaitForCount(log, "StyleLT", taken, 15000);
+  if (!ok) fprintf(stderr, "latency-bench: the camera board was not taken:\n%s\n", ReadFile(log).c_str());
+  usleep(3000000);  // past the camera's tuning and background learning
+  auto cameraX = [](int k) { return 60 + 4 * (k % 50); };
+  constexpr double kCameraY = 120;
+  Samples viaServer;
+  const int64_t period = 3 * static_cast<int64_t>(kCameraPeriodUs * 1000);
+  for (int b = 0; ok && b < kBlocks; ++b) {
+    clock.Clear();
+    const int n = count / kBlocks;
+    std::vector<int64_t> sentAt;
+    const double cpu0 = CpuNs(server);
+    const int64_t start = Now() + 20000000;
+    for (int k = 0; k < n; ++k) {
+      SleepUntil(start + k * period);
+      sentAt.push_back(say("spot " + std::to_string(cameraX(k)) + " " + std::to_string(kCameraY)));
+    }
+    usleep(100000);
+    say("dark");
+    usleep(300000);
+    viaServer.cpuNs += CpuNs(server) - cpu0;
+    viaServer.sent += n;
+    const std::vector<MotionClock::Arrival> arrivals = clock.Take();
+    size_t next = 0;
+    for (int k = 0; k < n; ++k) {
+      if (sentAt[k] < 0) continue;
+      while (next < arrivals.size() && arrivals[next].ns < sentAt[k]) ++next;
+      const int64_t end = k + 1 < n ? sentAt[k + 1] : sentAt[k] + period;
+      for (size_t i = next; i < arrivals.size() && arrivals[i].ns < end; ++i) {
+        if (std::fabs(arrivals[i].x - 6.0 * cameraX(k)) > 8) continue;
+        viaServer.us.push_back((arrivals[i].ns - sentAt[k]) / 1000.0);
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  if (ok) {
+    // The frames come every period whatever the moves do, so a move waits 0 to one period for
+    // its frame: the fastest move is the road from frame to motion alone, and the median less half
+    // a period estimates its median.
+    const double fastest = viaServer.us.empty() ? 0 : *std::min_element(viaServer.us.begin(), viaServer.us.end());
+    printf("latency from a spot shown to the camera to the X server's motion event (camera board, 90 frames/s,\n"
+           "a move every 3 frames; CPU is the daemon's per move, 3 frames processed):\n");
+    printf("%-12s moves %5d matched %5d  p50 %7.1f us  p99 %7.1f us  CPU %6.1f us/move  | fastest %6.1f us,"
+           " p50 less half a frame period %6.1f us  | goal p50 <= period + 1 ms (%.1f us): %s\n",
+           "LT (camera)", viaServer.sent, static_cast<int>(viaServer.us.size()), viaServer.P(0.5), viaServer.P(0.99),
+           viaServer.CpuPerReportUs(), fastest, viaServer.P(0.5) - kCameraPeriodUs / 2, kCameraPeriodUs + 1000,
+           viaServer.P(0.5) <= kCameraPeriodUs + 1000 ? "met" : "NOT MET");
+    fflush(stdout);
+  }
+  say("quit");
+  close(fds[1]);
+  Stop(server);
+  server = -1;
+  Stop(sim);
+  return ok && static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -394,6 +559,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  if (!g_Link.Start()) fprintf(stderr, "latency-bench: UDP port 10000 is taken; run it on a loopback of its own\n");
   char dirTemplate[] = "/tmp/latency-bench.XXXXXX";
   const std::string dir = mkdtemp(dirTemplate);
   const std::string log = dir + "/server.log";
@@ -514,6 +680,9 @@ int main(int argc, char** argv) {
     }
     const bool uinputOk = UinputRow(server, direct, display, board, dir, count, rate, clock, directReport, sendDirect);
     ok = ok && uinputOk;
+    // The camera's moves come three frame periods apart: at most 400 of them (13 s).
+    if (only.empty() || only.find(",LT,") != std::string::npos)
+      ok = CameraRow(server, display, dir, std::min(count, 400), clock) && ok;
     close(master);
     rc = ok ? 0 : 1;
     if (rc) fprintf(stderr, "latency-bench: a style was not taken or too many reports had no motion event\n");

@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
     const std::string log = dir + "/server.log";
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/none",
-                    "BOARD_SIM_SOCKET=" + dir + "/board.sock",
+                    "BOARD_SIM_SOCKET=" + dir + "/board.sock", "BOARD_TRACE=Debug",
                     "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML ":" BENCH_DATA_DIR "/touch-ir.xml:" BENCH_DATA_DIR
                     "/two-point-frames.xml"},
                    log);

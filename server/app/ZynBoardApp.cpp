@@ -263,9 +263,12 @@ bool CZynBoardApp::CreateWorkThread(int style, CDeviceBase* device) {
   return true;
 }
 
+// Only a board that works draws: a silent or lost one (or a stalled camera) needs no layout, and
+// the watch's slow look would be the idle daemon's last wake-up. Back, it lists the layout anew.
 void CZynBoardApp::FollowMonitors() {
-  if (!m_pMonitorWatch || m_pMonitorWatch->Following() == m_bWorking.load()) return;
-  if (m_bWorking)
+  const bool follow = m_bWorking && m_bBoardPresent;
+  if (!m_pMonitorWatch || m_pMonitorWatch->Following() == follow) return;
+  if (follow)
     m_pMonitorWatch->Start();
   else
     m_pMonitorWatch->Stop();
@@ -356,6 +359,7 @@ void CZynBoardApp::StopLink() {
 }
 
 void CZynBoardApp::UpdateLinkState(bool present) {
+  if (m_bBoardPresent.exchange(present) != present) CallAfter([this] { FollowMonitors(); });
   std::shared_ptr<CZynBoardIPCSock> link = Link();
   if (!link) return;
   if (!present) {

@@ -108,6 +108,8 @@ class CZynBoardApp : public wxApp, public IBoardApp {
   std::shared_ptr<CZynBoardIPCSock> m_pIPCSock;
   std::shared_ptr<CZynBoardDualSock> m_pDualSock;
   std::atomic<bool> m_bWorking{false};
+  // The work thread's board reports (UpdateLinkState): false while it is silent past the loss.
+  std::atomic<bool> m_bBoardPresent{false};
   std::atomic<int> m_nWorkStyle{-1};
 
   // Waits for datagrams of the local link and hands them to the main thread.

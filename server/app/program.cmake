@@ -1,6 +1,6 @@
 # The daemon itself.
 add_library(server_app STATIC ${CMAKE_CURRENT_LIST_DIR}/ZynBoardApp.cpp ${CMAKE_CURRENT_LIST_DIR}/Usage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WakeSignal.cpp ${CMAKE_CURRENT_LIST_DIR}/TimedMessageBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimedMessageBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusReport.cpp)
 target_include_directories(server_app PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_app PUBLIC server_core server_styles server_devmon server_catalog server_monitors

@@ -8,11 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "SocketTable.h"
+
 namespace peer {
 namespace {
-
-// TIME_WAIT entries carry no owner (the kernel prints user 0 for them).
-constexpr int kTcpTimeWait = 6;
 
 Endpoint Mapped(const std::uint8_t v4[4], std::uint16_t port) {
   Endpoint e;
@@ -49,14 +48,7 @@ bool ParseEndpoint(const std::string& text, Endpoint& out) {
   return true;
 }
 
-struct Row {
-  Endpoint local, remote;
-  int state = 0;
-  uid_t uid = 0;
-  unsigned long inode = 0;
-};
-
-bool ParseRow(const std::string& line, Row& row) {
+bool ParseRow(const std::string& line, CSocketTable::Row& row) {
   std::istringstream in(line);
   std::string slot, local, remote, state, queues, timer, retransmits;
   long uid = -1;
@@ -67,16 +59,6 @@ bool ParseRow(const std::string& line, Row& row) {
   row.state = static_cast<int>(std::strtol(state.c_str(), nullptr, 16));
   row.uid = static_cast<uid_t>(uid);
   return true;
-}
-
-bool Matches(Proto proto, const Row& row, const Endpoint& theirs, const Endpoint& ours) {
-  if (row.inode == 0) return false;  // no process holds it (TIME_WAIT, orphaned)
-  if (proto == Proto::Tcp)
-    return row.state != kTcpTimeWait && row.local == theirs && row.remote == ours;
-  if (row.local.port != theirs.port) return false;
-  if (!(row.local.addr == theirs.addr || row.local.IsAny())) return false;
-  // A connected UDP socket sends only to its peer.
-  return row.remote.port == 0 || row.remote == ours;
 }
 
 }  // namespace
@@ -122,17 +104,19 @@ bool CProcSocketOwners::Owners(Proto proto, const Endpoint& theirs, const Endpoi
   const char* const tcp[] = {"tcp", "tcp6"};
   const char* const udp[] = {"udp", "udp6"};
   bool readAny = false;
+  CSocketTable table;
   for (const char* name : proto == Proto::Tcp ? tcp : udp) {
     std::ifstream file(m_Dir + "/" + name);
     if (!file) continue;  // tcp6 and udp6 are missing without IPv6
     readAny = true;
     std::string line;
     std::getline(file, line);  // column titles
-    Row row;
+    CSocketTable::Row row;
+    row.proto = proto;
     while (std::getline(file, line))
-      if (ParseRow(line, row) && Matches(proto, row, theirs, ours)) uids.push_back(row.uid);
+      if (ParseRow(line, row)) table.Add(row);
   }
-  return readAny;
+  return readAny && table.Owners(proto, theirs, ours, uids);
 }
 
 }  // namespace peer

@@ -43,7 +43,9 @@ class ISocketOwners {
                       std::vector<uid_t>& uids) = 0;
 };
 
-// The real table, read from `dir` ("/proc/net"; tests hand a folder with files in its format).
+// The real table, read from `dir` ("/proc/net"; tests hand a folder with files in its format)
+// into a CSocketTable, which answers. Tests and fuzz targets that only need the answers fill a
+// CSocketTable themselves.
 class CProcSocketOwners : public ISocketOwners {
  public:
   explicit CProcSocketOwners(std::string dir = "/proc/net") : m_Dir(std::move(dir)) {}

@@ -1,5 +1,7 @@
 #include "PointerPair.h"
 
+#include <algorithm>
+
 #include "MouseCtrlBase.h"
 #include "WorkClock.h"
 
@@ -65,6 +67,12 @@ bool CPointerPair::ReleaseOnSilence() {
   if (m_Clock.NowMs() - m_LastReportMs < m_Row.silenceReleaseMs) return false;
   ReleaseAll();
   return true;
+}
+
+int CPointerPair::SilenceLeftMs() const {
+  if (m_Row.silenceReleaseMs <= 0 || (!m_bTDown && !m_bSDown)) return -1;
+  const int64_t left = m_LastReportMs + m_Row.silenceReleaseMs - m_Clock.NowMs();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, m_Row.silenceReleaseMs));
 }
 
 // ---- routing through the style's handlers ----

@@ -105,6 +105,9 @@ class CPointerPair {
   // released (true when that happened).
   void NoteReport();
   bool ReleaseOnSilence();
+  // How long until ReleaseOnSilence releases (0: due now); -1 when it would not (no pointer
+  // down, or no silence limit in the row): a reader may wait that long for the next report.
+  int SilenceLeftMs() const;
 
   // Split mode: the two points of a report to T and S, split position `split` in screen x.
   void RouteSplit(const PairPoint points[2], int split);

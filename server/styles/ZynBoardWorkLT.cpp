@@ -1,5 +1,6 @@
 #include "ZynBoardWorkLT.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -98,25 +99,31 @@ bool CZynBoardWorkLT::LoadPenSet() {
 
 // ---- the loop ----
 
+// The read sleeps until the image processing queues a result (a frame with a touch, a key code,
+// a lift), so a camera that sees nothing costs this thread nothing, and a report is handled as
+// soon as it is queued: no pause between reads. Only a pressed pointer bounds the wait, by what
+// is left of the silence that releases it.
 void CZynBoardWorkLT::LoopStep() {
   if (OrientFinishStep()) return;
+  if (m_pDev) m_pDev->SetReadWait(ReadWaitMs());
   if (ReadStaged(m_nBufLen) != m_nBufLen) {
-    // The image processing has no new result yet.
     ReleaseOnSilence();
-    Clock().Pause(kReadPauseMicros);
     return;
   }
-  bool pause = true;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TakeStaged();
     m_Pair.NoteReport();
-    pause = HandleReport();
+    HandleReport();
     const int status = m_Report.status1;
     TapReport(status, status == LtReport::kFront || status == LtReport::kBack);
   }
   FinishPendingKey();
-  if (pause) Clock().Pause(kReadPauseMicros);
+}
+
+int CZynBoardWorkLT::ReadWaitMs() {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_Pair.SilenceLeftMs();
 }
 
 // At the end of a calibration run the pen counts as lifted only when a processed frame showed

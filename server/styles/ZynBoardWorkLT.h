@@ -97,6 +97,8 @@ class CZynBoardWorkLT : public CZynBoardWorkBase {
   // The whiteboard application's answer window after "bard", waited out without the lock.
   void FinishPendingKey();
   void ReleaseOnSilence();
+  // How long the next read may wait: no limit while no pointer is pressed.
+  int ReadWaitMs();
   // Hands the conversion's scan window (or the whole frame) to the camera device.
   void SendScanWindow();
   void SendWholeFrame();

@@ -15,8 +15,24 @@ bool CCamQueue::Take(CamEntry* entry) { return TakeWithin(entry, std::chrono::mi
 
 bool CCamQueue::TakeWithin(CamEntry* entry, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(m_Mutex);
-  if (!m_Put.wait_for(lock, wait, [this] { return m_nRead != m_nWrite; })) return false;
+  const auto ready = [this] { return m_nRead != m_nWrite || m_bWoken; };
+  if (wait.count() < 0)
+    m_Put.wait(lock, ready);
+  else
+    m_Put.wait_for(lock, wait, ready);
+  if (m_nRead == m_nWrite) {
+    m_bWoken = false;
+    return false;
+  }
   *entry = m_Entries[m_nRead];
   m_nRead = (m_nRead + 1) % kSize;
   return true;
+}
+
+void CCamQueue::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bWoken = true;
+  }
+  m_Put.notify_all();
 }

@@ -1,6 +1,6 @@
 // The results waiting for the work thread: a ring of 100 entries. The producer never waits on the
-// reader; when the ring is full the oldest unread entry gives way. The reader may wait a bounded
-// time for an entry instead of polling.
+// reader; when the ring is full the oldest unread entry gives way. The reader waits for an entry
+// instead of polling, for a time or until Wake.
 #pragma once
 
 #include <chrono>
@@ -16,8 +16,11 @@ class CCamQueue {
   void Put(const CamEntry& entry);
   // False when nothing is waiting.
   bool Take(CamEntry* entry);
-  // Takes an entry, waiting up to `wait` for one to be put; false when none came.
+  // Takes an entry, waiting up to `wait` for one to be put (negative: no limit); false when none
+  // came or Wake ended the wait.
   bool TakeWithin(CamEntry* entry, std::chrono::milliseconds wait);
+  // Ends the reader's wait at once, or its next one when none waits. Any thread.
+  void Wake();
 
  private:
   std::mutex m_Mutex;
@@ -25,4 +28,5 @@ class CCamQueue {
   CamEntry m_Entries[kSize];
   int m_nWrite = 0;
   int m_nRead = 0;
+  bool m_bWoken = false;
 };

@@ -22,11 +22,14 @@ class CCameraBase {
     (void)index, (void)value;
     return true;
   }
-  // Waits for the next frame: attempts of attemptUs each, for about totalMs in all.
+  // Waits for the next frame, for about totalMs in all; false without one. A camera with a wake
+  // descriptor waits in one piece, otherwise in attempts of attemptUs.
   virtual bool Capture(long attemptUs, long totalMs) {
     (void)attemptUs, (void)totalMs;
     return true;
   }
+  // A descriptor that, once readable, ends every wait for a frame at once (a stop request).
+  virtual void SetWakeFd(int fd) { (void)fd; }
   // After the stream was shut down: opens it again as it was opened; false when it cannot.
   virtual bool Reopen() { return false; }
   virtual bool IsStreaming() const { return true; }

@@ -4,11 +4,12 @@
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 #include <sys/sysmacros.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -60,9 +61,12 @@ CCameraTwin::CCameraTwin(std::string node, std::shared_ptr<CCameraScene> scene,
       m_Faults(std::move(faults)),
       m_nPixelFormat(V4L2_PIX_FMT_YUYV) {
   for (const TwinControl& c : kTwinControls) m_ControlValues.push_back(c.def);
+  m_nTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
-CCameraTwin::~CCameraTwin() = default;
+CCameraTwin::~CCameraTwin() {
+  if (m_nTimerFd >= 0) close(m_nTimerFd);
+}
 
 int CCameraTwin::Fail(int err) const {
   errno = err;
@@ -103,6 +107,7 @@ int CCameraTwin::Close(int fd) {
   m_Queued.clear();
   m_Done.clear();
   m_Buffers.clear();
+  Rearm();
   return 0;
 }
 
@@ -341,6 +346,7 @@ int CCameraTwin::QueueBuffer(void* arg) {
   if (b.queued || b.done) return Fail(EINVAL);
   b.queued = true;
   m_Queued.push_back(buf->index);
+  Rearm();
   return 0;
 }
 
@@ -349,7 +355,11 @@ int CCameraTwin::DequeueBuffer(void* arg) {
   if (buf->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buf->memory != V4L2_MEMORY_MMAP ||
       !m_bStreaming)
     return Fail(EINVAL);
-  if (m_Done.empty()) return Fail(EAGAIN);
+  CatchUp(std::chrono::steady_clock::now());
+  if (m_Done.empty()) {
+    Rearm();
+    return Fail(EAGAIN);
+  }
   const uint32_t index = m_Done.front();
   m_Done.pop_front();
   Buffer& b = m_Buffers[index];
@@ -365,6 +375,7 @@ int CCameraTwin::DequeueBuffer(void* arg) {
   buf->field = V4L2_FIELD_NONE;
   buf->sequence = b.sequence;
   buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+  Rearm();
   return 0;
 }
 
@@ -375,6 +386,7 @@ int CCameraTwin::StreamOn(void* arg) {
     return Fail(EINVAL);
   m_bStreaming = true;
   m_NextFrame = std::chrono::steady_clock::now() + FramePeriod();
+  Rearm();
   return 0;
 }
 
@@ -384,12 +396,14 @@ int CCameraTwin::StreamOff(void* arg) {
   for (Buffer& b : m_Buffers) b.queued = b.done = false;
   m_Queued.clear();
   m_Done.clear();
+  Rearm();
   return 0;
 }
 
 void CCameraTwin::SetPaced(bool paced) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_bPaced = paced;
+  Rearm();
 }
 
 std::chrono::microseconds CCameraTwin::FramePeriod() const {
@@ -414,31 +428,59 @@ void CCameraTwin::MakeFrame() {
   ++m_nFrames;
 }
 
-// Frames are made when they are due and someone waits for them: a reader that falls behind gets
-// the next frame at once, one that keeps up gets one per frame period.
-int CCameraTwin::Select(int fd, long timeoutUs) {
-  using namespace std::chrono;
-  const auto start = steady_clock::now();
-  const auto deadline = start + microseconds(std::max(timeoutUs, 0L));
-  std::unique_lock<std::mutex> lock(m_Mutex);
-  ++m_nSelects;
-  if (fd != kFd || !m_bOpen) return Fail(EBADF);
-  // A gone or idle device reports an error condition at once, which select shows as readable.
-  if (m_pScene->Gone() || !m_bStreaming || !m_Done.empty()) return 1;
-  auto due = m_bPaced ? std::max(m_NextFrame, start) : start;
-  due = std::max(due, m_pScene->StalledUntil());
-  if (m_Queued.empty() || due > deadline) {
-    lock.unlock();
-    std::this_thread::sleep_until(deadline);
-    return 0;
+std::chrono::steady_clock::time_point CCameraTwin::NextDue(
+    std::chrono::steady_clock::time_point now) const {
+  const auto due = m_bPaced ? m_NextFrame : now;
+  return std::max(due, m_pScene->StalledUntil());
+}
+
+// Frames are made lazily, when the reader dequeues or waits, but on the driver's timetable: one
+// per frame period, none during a stall, and those due while every buffer is with the reader
+// are lost.
+void CCameraTwin::CatchUp(std::chrono::steady_clock::time_point now) {
+  if (!m_bOpen || !m_bStreaming || m_pScene->Gone()) return;
+  auto due = NextDue(now);
+  if (!m_bPaced) {
+    if (due <= now && m_Done.empty() && !m_Queued.empty()) MakeFrame();
+    return;
   }
-  lock.unlock();
-  std::this_thread::sleep_until(due);
-  lock.lock();
-  if (!m_bOpen || !m_bStreaming || m_Queued.empty()) return 0;
-  MakeFrame();
-  m_NextFrame = due + FramePeriod();
-  return 1;
+  const auto period = FramePeriod();
+  while (due <= now && !m_Queued.empty()) {
+    MakeFrame();
+    m_NextFrame = due + period;
+    due = NextDue(now);
+  }
+  if (due <= now) m_NextFrame = due + period * ((now - due) / period + 1);  // dropped
+}
+
+void CCameraTwin::Rearm() {
+  if (m_nTimerFd < 0) return;
+  uint64_t expirations;
+  if (read(m_nTimerFd, &expirations, sizeof expirations) < 0) {
+    // Not expired: nothing to clear.
+  }
+  itimerspec when{};
+  const bool failed = !m_bOpen || !m_bStreaming || m_pScene->Gone();
+  if (failed || !m_Done.empty()) {
+    when.it_value.tv_nsec = 1;  // long past: readable now
+  } else if (!m_Queued.empty()) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        NextDue(std::chrono::steady_clock::now()).time_since_epoch())
+                        .count();
+    when.it_value.tv_sec = ns / 1000000000;
+    when.it_value.tv_nsec = std::max<long>(ns % 1000000000, 1);
+  }  // else no buffer waits for a frame: nothing to wait for until one is queued
+  timerfd_settime(m_nTimerFd, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+int CCameraTwin::PollFd(int fd) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  ++m_nWaits;
+  if (fd != kFd || !m_bOpen) return Fail(EBADF);
+  if (m_nTimerFd < 0) return Fail(EMFILE);
+  CatchUp(std::chrono::steady_clock::now());
+  Rearm();
+  return m_nTimerFd;
 }
 
 int CCameraTwin::ControlValue(uint32_t id) const {
@@ -453,9 +495,9 @@ int CCameraTwin::FramesMade() const {
   return m_nFrames;
 }
 
-int CCameraTwin::Selects() const {
+int CCameraTwin::Waits() const {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  return m_nSelects;
+  return m_nWaits;
 }
 
 uint32_t CCameraTwin::PixelFormat() const {

@@ -48,15 +48,20 @@ class CCameraTwin : public IV4L2Io {
   int Ioctl(int fd, unsigned long request, void* arg) override;
   void* Mmap(size_t length, int prot, int flags, int fd, off_t offset) override;
   int Munmap(void* start, size_t length) override;
-  int Select(int fd, long timeoutUs) override;
+  // A timer descriptor that behaves as the node does under poll(): readable once a frame is due
+  // and a buffer waits for it (the frame is made when it is dequeued), during a stall not before
+  // the stall ends, and at once when the stream is off, the node closed or the camera unplugged.
+  // Frames due while no buffer waits are dropped, as the driver drops them.
+  int PollFd(int fd) override;
 
-  // Unpaced, a frame is ready whenever one is waited for (benchmarks, long tests).
+  // Unpaced, a frame is due whenever a buffer waits for one (benchmarks, long tests).
   void SetPaced(bool paced);
 
   // What the camera was told and did, for tests.
   int ControlValue(uint32_t id) const;
   int FramesMade() const;
-  int Selects() const;
+  // How often the camera code asked for the descriptor to wait on (once per wait).
+  int Waits() const;
   uint32_t PixelFormat() const;
   int Requests(unsigned long request) const;
   bool IsOpen() const;
@@ -93,6 +98,12 @@ class CCameraTwin : public IV4L2Io {
   int StreamOff(void* arg);
   // Fills the oldest queued buffer with the scene's next frame.
   void MakeFrame();
+  // Makes the frames that fell due by `now` (or drops them when no buffer waits).
+  void CatchUp(std::chrono::steady_clock::time_point now);
+  // When the next frame can be made: the frame time, or the end of a stall.
+  std::chrono::steady_clock::time_point NextDue(std::chrono::steady_clock::time_point now) const;
+  // Sets the timer descriptor to what poll() on the node would show now.
+  void Rearm();
   // Bytes per row and per frame of the current format (MJPEG: the most a frame may take).
   uint32_t BytesPerLine() const;
   size_t FrameBytes() const;
@@ -119,6 +130,7 @@ class CCameraTwin : public IV4L2Io {
   uint32_t m_nSequence = 0;
   bool m_bPaced = true;
   int m_nFrames = 0;
-  int m_nSelects = 0;
+  int m_nWaits = 0;
+  int m_nTimerFd = -1;
   std::vector<std::pair<unsigned long, int>> m_RequestCounts;
 };

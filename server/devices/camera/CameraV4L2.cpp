@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -305,23 +307,47 @@ bool CameraV4L2::TakeFrame(const v4l2_buffer& buf) {
   return true;
 }
 
+CameraV4L2::Ready CameraV4L2::WaitForFrame(int64_t waitUs) {
+  const int waitFd = m_Io.PollFd(m_nFd);
+  if (waitFd < 0) return kReadyFailed;
+  pollfd fds[2] = {{waitFd, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
+  // Rounded up: a wait cut to 0 ms would spin through the last millisecond.
+  const int ms = static_cast<int>(std::min<int64_t>((std::max<int64_t>(waitUs, 0) + 999) / 1000, INT_MAX));
+  const int n = poll(fds, m_nWakeFd >= 0 ? 2 : 1, ms);
+  if (n < 0) return errno == EINTR ? kReadyNone : kReadyFailed;
+  if (m_nWakeFd >= 0 && (fds[1].revents & POLLIN)) return kReadyWoken;
+  if (fds[0].revents) return kReadyFrame;
+  return kReadyNone;
+}
+
+// The wait is one poll() on the node, as long as the call may take, so a camera that delivers
+// nothing costs no wake-ups; without a wake descriptor it is cut into attempts of attemptUs, so
+// that a caller still gets control back that often. The time spent without a frame is measured,
+// and a second of it shuts the stream down.
 bool CameraV4L2::Capture(long attemptUs, long totalMs) {
   if (!m_bStreaming) return false;
-  const int64_t perAttempt = attemptUs + 1000;
-  int64_t spent = 0;
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(std::max(totalMs, 0L));
   for (;;) {
-    if (m_Io.Select(m_nFd, attemptUs) > 0 && Get()) {
+    const auto start = Clock::now();
+    int64_t waitUs = std::min<int64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(giveUp - start).count(),
+        kLostLimitUs - m_nLostUs + 1);
+    if (m_nWakeFd < 0) waitUs = std::min<int64_t>(waitUs, std::max(attemptUs, 1L));
+    const Ready ready = WaitForFrame(waitUs);
+    if (ready == kReadyFrame && Get()) {
       m_nLostUs = 0;
       return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_nLostUs += perAttempt;
+    // Readable without a frame (a short frame, a failing driver) must not make the loop spin.
+    if (ready == kReadyFrame || ready == kReadyFailed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_nLostUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     if (m_nLostUs > kLostLimitUs) {
       Shutdown();
       return false;
     }
-    spent += perAttempt;
-    if (spent > static_cast<int64_t>(totalMs) * 1000) return false;
+    if (ready == kReadyWoken || Clock::now() >= giveUp) return false;
   }
 }
 

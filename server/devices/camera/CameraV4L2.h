@@ -24,7 +24,9 @@ class CameraV4L2 : public CCameraBase {
   void ToGray(unsigned char* rgb) override;
   bool Open(const char* path, int width, int height, int rate) override;
   bool SetControl(int index, int value) override;
+  // Blocks in poll() on the node (and the wake descriptor) until a frame is ready.
   bool Capture(long attemptUs, long totalMs) override;
+  void SetWakeFd(int fd) override { m_nWakeFd = fd; }
   int GetControlMin(int index) override;
   int GetControlMax(int index) override;
   int GetControlDefault(int index) override;
@@ -71,6 +73,9 @@ class CameraV4L2 : public CCameraBase {
   bool SetFormat();
   // Asks for a pixel format at the requested size; true when the camera gives exactly that.
   bool TryFormat(uint32_t pixelFormat);
+  enum Ready { kReadyNone, kReadyFrame, kReadyWoken, kReadyFailed };
+  // Waits until the node is readable, the wake descriptor is raised, or `waitUs` passes.
+  Ready WaitForFrame(int64_t waitUs);
   // Copies a dequeued frame's rows into the frame buffer; false for a short frame.
   bool TakeFrame(const v4l2_buffer& buf);
   void QueryControls();
@@ -86,6 +91,7 @@ class CameraV4L2 : public CCameraBase {
   std::string m_strPath;
   std::string m_strNode;  // kept for reopening after a failed or stopped stream
   int m_nFd = -1;
+  int m_nWakeFd = -1;
   bool m_bStreaming = false;
   int m_nWidth = 0, m_nHeight = 0, m_nRate = 0, m_nHalfWidth = 0;
   uint32_t m_nPixelFormat = 0;  // V4L2_PIX_FMT_YUYV or V4L2_PIX_FMT_RGB24

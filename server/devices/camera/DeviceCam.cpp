@@ -50,13 +50,32 @@ void CDeviceCam::Close() {
 }
 
 int CDeviceCam::ReadReport(unsigned char* buffer, int length) {
-  if (!m_pProcess || !buffer || length <= 0) return 0;
+  if (!buffer || length <= 0) return 0;
+  const std::chrono::milliseconds wait(ReadWait());
+  if (!m_pProcess) {
+    std::unique_lock<std::mutex> lock(m_IdleMutex);
+    const auto woken = [this] { return m_bIdleWoken; };
+    if (wait.count() < 0)
+      m_IdleWake.wait(lock, woken);
+    else
+      m_IdleWake.wait_for(lock, wait, woken);
+    m_bIdleWoken = false;
+    return 0;
+  }
   CamReport report;
-  const int waitMs = std::clamp(std::min(kReadWaitMs, m_nReadTimeout), 0, kReadWaitMs);
-  if (!m_pProcess->GetReport(&report, std::chrono::milliseconds(waitMs))) return 0;
+  if (!m_pProcess->GetReport(&report, wait)) return 0;
   memset(buffer, 0, static_cast<size_t>(length));
   memcpy(buffer, &report, std::min<size_t>(sizeof report, static_cast<size_t>(length)));
   return length;
+}
+
+void CDeviceCam::WakeReader() {
+  if (m_pProcess) m_pProcess->WakeReader();
+  {
+    std::lock_guard<std::mutex> lock(m_IdleMutex);
+    m_bIdleWoken = true;
+  }
+  m_IdleWake.notify_all();
 }
 
 int CDeviceCam::WriteReport(const unsigned char*, int) { return 0; }

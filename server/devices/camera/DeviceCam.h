@@ -3,7 +3,9 @@
 // the whiteboard application hears "DisConnect" and "Connect" over the local link.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "Backoff.h"
@@ -18,9 +20,6 @@ class CDeviceCam : public CDeviceBase {
  public:
   static constexpr int kWidth = 320, kHeight = 240, kRate = 90;
   static constexpr int kReportLength = 24;
-  // Longest wait of ReadReport for a result: the reader sleeps instead of polling, and still
-  // sees its stop request and a silent camera this often.
-  static constexpr int kReadWaitMs = 10;
 
   // io: where the camera's node is reached (null: the kernel, or board-sim's cameras).
   explicit CDeviceCam(const DeviceRecord& record, IV4L2Io* io = nullptr);
@@ -31,9 +30,10 @@ class CDeviceCam : public CDeviceBase {
   bool Configure() override;
   // Stops the image processing, waits for its end, then deletes the camera.
   void Close() override;
-  // One report of the image processing, waiting up to kReadWaitMs (at most the read time-out)
-  // for one; the length when one was taken, else 0.
+  // One report of the image processing, waiting up to the read wait for one (no limit when it
+  // is negative; WakeReader ends the wait); the length when one was taken, else 0.
   int ReadReport(unsigned char* buffer, int length) override;
+  void WakeReader() override;
   int WriteReport(const unsigned char* buffer, int length) override;
   // First value: x end in the low half, x start in the high half; second: y start low, y end high.
   void SetScanWindow(uint64_t firstCorner, uint64_t secondCorner) override;
@@ -51,4 +51,8 @@ class CDeviceCam : public CDeviceBase {
   CBackoff m_Backoff;
   std::unique_ptr<CameraV4L2> m_pCamera;
   std::unique_ptr<CProcessImage> m_pProcess;
+  // Without an image processing thread a read waits here, as for a camera that shows nothing.
+  std::mutex m_IdleMutex;
+  std::condition_variable m_IdleWake;
+  bool m_bIdleWoken = false;
 };

@@ -211,7 +211,7 @@ uint32_t CLibV4L2Twin::Convert(const Stream& s, const uint8_t* in, size_t used, 
   return rows;
 }
 
-int CLibV4L2Twin::Select(int fd, long timeoutUs) { return m_Driver.Select(fd, timeoutUs); }
+int CLibV4L2Twin::PollFd(int fd) { return m_Driver.PollFd(fd); }
 
 int CLibV4L2Twin::Converted() const {
   std::lock_guard<std::mutex> lock(m_Mutex);

@@ -24,7 +24,7 @@ class CLibV4L2Twin : public IV4L2Io {
   int Ioctl(int fd, unsigned long request, void* arg) override;
   void* Mmap(size_t length, int prot, int flags, int fd, off_t offset) override;
   int Munmap(void* start, size_t length) override;
-  int Select(int fd, long timeoutUs) override;
+  int PollFd(int fd) override;
 
   // Frames converted so far (tests).
   int Converted() const;

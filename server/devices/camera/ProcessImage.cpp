@@ -1,5 +1,7 @@
 #include "ProcessImage.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -9,8 +11,6 @@
 #include "Log.h"
 
 namespace {
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 constexpr long kAttemptUs = 10000;
 constexpr long kCaptureMs = 500;
@@ -33,6 +33,8 @@ CProcessImage::~CProcessImage() { Stop(); }
 bool CProcessImage::Start() {
   if (m_Thread.joinable()) return false;
   m_bStop = false;
+  m_StopSignal.Drain();
+  m_pCamera->SetWakeFd(m_StopSignal.Fd());
   try {
     m_Thread = std::thread(&CProcessImage::Entry, this);
   } catch (const std::system_error&) {
@@ -46,8 +48,10 @@ void CProcessImage::Stop() {
     std::lock_guard<std::mutex> lock(m_StopMutex);
     m_bStop = true;
   }
+  m_StopSignal.Raise();
   m_StopWake.notify_all();
   if (m_Thread.joinable()) m_Thread.join();
+  if (m_pCamera) m_pCamera->SetWakeFd(-1);  // the signal goes with this object; the camera stays
 }
 
 bool CProcessImage::WaitForStop(std::chrono::milliseconds wait) {
@@ -56,16 +60,15 @@ bool CProcessImage::WaitForStop(std::chrono::milliseconds wait) {
 }
 
 void CProcessImage::Entry() {
+  // Named for the per-thread counters (top -H, the idle benchmark).
+  pthread_setname_np(pthread_self(), "board-camera");
   if (m_bLoadSettings) {
     m_Settings.LoadFile(paths::ConfigFile());
     m_nExposure = m_Settings.nExposure;
   }
   while (!m_bStop) {
-    if (!Step() && !m_pCamera->IsStreaming()) {
-      Recover();
-      continue;
-    }
-    SleepMs(2);
+    // The capture waits for the camera's next frame: no pause between frames is needed.
+    if (!Step() && !m_pCamera->IsStreaming()) Recover();
   }
 }
 

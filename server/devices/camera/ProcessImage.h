@@ -3,6 +3,8 @@
 // them for the work thread, which takes them as reports through GetReport.
 //
 // The thread is joinable: Stop waits for its end, so the camera it uses can be deleted after.
+// It sleeps in the camera's wait for a frame (woken by a frame or the stop request), so it runs
+// once per frame while the camera delivers and not at all while it does not.
 // Step runs one turn of the loop on the caller's thread, for tests.
 //
 // A camera that delivers no frame for a second shuts its stream down. The thread then tells the
@@ -29,6 +31,7 @@
 #include "CameraBase.h"
 #include "SpotClassifier.h"
 #include "SpotFinder.h"
+#include "WakeSignal.h"
 
 class CProcessImage {
  public:
@@ -58,9 +61,11 @@ class CProcessImage {
   // Any thread: the part of the frame searched for spots, clamped to the frame.
   void SetScanWindow(int xEnd, int xStart, int yStart, int yEnd);
   ScanWindow GetScanWindow() const;
-  // The reader's side: one queued result as the 24-byte report, waiting up to `wait` for one;
-  // false when none came.
+  // The reader's side: one queued result as the 24-byte report, waiting up to `wait` for one
+  // (negative: until one comes or WakeReader); false when none came.
   bool GetReport(CamReport* report, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // Ends the reader's wait at once (the next one, if none waits). Any thread.
+  void WakeReader() { m_Queue.Wake(); }
 
   // The exposure control's value for an exposure step, 10000 x 2^step, kept within int.
   static int ExposureValue(int step);
@@ -110,6 +115,7 @@ class CProcessImage {
   bool m_bSaidRetrying = false, m_bSaidReopened = false, m_bSaidGone = false;
 
   std::atomic<bool> m_bStop{false};
+  CWakeSignal m_StopSignal;  // ends a capture waiting on the camera
   std::mutex m_StopMutex;
   std::condition_variable m_StopWake;
   std::thread m_Thread;

@@ -18,8 +18,10 @@ class IV4L2Io {
   virtual int Ioctl(int fd, unsigned long request, void* arg) = 0;
   virtual void* Mmap(size_t length, int prot, int flags, int fd, off_t offset) = 0;
   virtual int Munmap(void* start, size_t length) = 0;
-  // Waits until fd is readable, at most timeoutUs: 1 readable, 0 time-out, -1 error.
-  virtual int Select(int fd, long timeoutUs) = 0;
+  // A kernel descriptor to poll() beside others for the node fd: readable when a frame can be
+  // dequeued, and at once when the stream is off or the device failed (as a video node shows
+  // POLLERR). -1 with errno for a node that is not open. The real node is its own descriptor.
+  virtual int PollFd(int fd) = 0;
 };
 
 // The kernel, or board-sim's cameras when BOARD_SIM_SOCKET is set; chosen at the first call.

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <sys/mman.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 
 #include "IoBackend.h"
@@ -22,14 +21,8 @@ class CRealV4L2Io : public IV4L2Io {
     return v4l2_mmap(nullptr, length, prot, flags, fd, static_cast<int64_t>(offset));
   }
   int Munmap(void* start, size_t length) override { return v4l2_munmap(start, length); }
-  int Select(int fd, long timeoutUs) override {
-    if (fd < 0 || fd >= FD_SETSIZE) return -1;
-    fd_set fds;
-    FD_ZERO(&fds);
-    FD_SET(fd, &fds);
-    timeval tv{timeoutUs / 1000000, timeoutUs % 1000000};
-    return select(fd + 1, &fds, nullptr, nullptr, &tv);
-  }
+  // The library's descriptor is the driver's: poll() on it waits for the driver's frames.
+  int PollFd(int fd) override { return fd; }
 };
 
 }  // namespace

@@ -72,9 +72,9 @@ class CSimV4L2Io : public IV4L2Io {
     }
     return twin->Munmap(start, length);
   }
-  int Select(int fd, long timeoutUs) override {
+  int PollFd(int fd) override {
     auto twin = Twin(fd);
-    return twin ? twin->Select(CCameraTwin::kFd, timeoutUs) : (errno = EBADF, -1);
+    return twin ? twin->PollFd(CCameraTwin::kFd) : (errno = EBADF, -1);
   }
 
  private:

@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Globals.h"
 #include "RecordingBoardApp.h"
+#include "SocketTable.h"
 
 namespace {
 
@@ -239,6 +241,58 @@ TEST_F(IPCSockTest, TakenPortLeavesALinkThatSendsNothing) {
   second.SendCommand(CZynBoardIPCSock::kCmdConnect);
   second.OnInput();
   EXPECT_TRUE(Sent().empty());
+}
+
+peer::Endpoint EndpointOf(int port) {
+  const sockaddr_in addr = Loopback(port);
+  peer::Endpoint e;
+  peer::Endpoint::From(reinterpret_cast<const sockaddr*>(&addr), sizeof addr, e);
+  return e;
+}
+
+// The link asks who owns the sender's socket, as seen from its own, and reads only what the
+// user's sockets (or root's) sent; the kernel's table is stood in for by one held in memory.
+TEST_F(IPCSockTest, OnlyTheUsersOwnSocketsAreHeard) {
+  constexpr uid_t kOwn = 1000, kOther = 1001;
+  enum Remote { kUnconnected, kToTheLink, kElsewhere };
+  struct Case {
+    const char* what;
+    uid_t uid;
+    Remote remote;
+    bool readable;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"the user's socket", kOwn, kUnconnected, true, true},
+      {"root's socket", 0, kUnconnected, true, true},
+      {"another user's socket", kOther, kUnconnected, true, false},
+      {"the user's socket connected to the link", kOwn, kToTheLink, true, true},
+      {"a socket connected elsewhere did not send it", kOwn, kElsewhere, true, false},
+      {"the table cannot be read", kOwn, kUnconnected, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto table = std::make_shared<peer::CSocketTable>();
+    peer::CSocketTable::Row row;
+    row.local = EndpointOf(peer.Port());
+    if (c.remote == kToTheLink) row.remote = EndpointOf(link.LocalPort());
+    if (c.remote == kElsewhere) row.remote = EndpointOf(1);
+    row.state = c.remote == kUnconnected ? 7 : 1;
+    row.uid = c.uid;
+    row.inode = 4711;
+    table->Add(row);
+    table->SetReadable(c.readable);
+    auto gate = std::make_shared<peer::CPeerGate>("link", table);
+    gate->SetOwnUser(kOwn);
+    link.SetPeerGate(gate);
+    link.SetStyleCode(20);
+    g_bWhiteboardStarted = false;
+    testing::internal::CaptureStdout();  // the refusal's log line
+    Deliver("#Zyn@Start");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_bWhiteboardStarted.load(), c.heard);
+    EXPECT_EQ(Sent(), c.heard ? std::vector<std::string>{"#Zyn@Connect@StyleETPD"} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(IPCSockTest, BoundToLoopbackOnly) {

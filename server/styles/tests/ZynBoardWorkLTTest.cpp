@@ -17,8 +17,9 @@ using LT = CZynBoardWorkLT;
 
 // A camera device: reports from the script, the scan windows it was handed recorded. With a
 // held report and the script empty, it behaves as a camera does for a pen held still: that
-// report once per frame period, and a read between frames waits as the real device does (up to
-// 10 ms) and comes back empty.
+// report once per frame period, and a read between frames waits (up to 10 ms) and comes back
+// empty. A scripted read that finds nothing spends its read wait on the virtual clock (10 ms
+// when it has no limit, standing for a wake-up without a report); the waits asked are recorded.
 class FakeCamera : public FakeDevice {
  public:
   FakeCamera() : FakeDevice(false, "/dev/video7") {
@@ -31,7 +32,16 @@ class FakeCamera : public FakeDevice {
       std::lock_guard<std::mutex> lock(mutex);
       scripted = !reads.empty() || held.empty();
     }
-    if (scripted) return FakeDevice::ReadReport(buffer, length);
+    const int wait = ReadWait();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      readWaits.push_back(wait);
+    }
+    if (scripted) {
+      const int n = FakeDevice::ReadReport(buffer, length);
+      if (n != length && clock) clock->Advance(int64_t{wait < 0 ? 10 : std::min(wait, 10)} * 1000);
+      return n;
+    }
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
     if (now < nextFrame) {
@@ -56,6 +66,8 @@ class FakeCamera : public FakeDevice {
   }
   std::vector<unsigned char> held;
   int heldReads = 0;
+  CVirtualClock* clock = nullptr;
+  std::vector<int> readWaits;
   std::chrono::milliseconds framePeriod{33};
   std::chrono::steady_clock::time_point nextFrame{};
   void SetScanWindow(uint64_t first, uint64_t second) override {
@@ -117,6 +129,7 @@ class LtTest : public StyleTest {
 
   std::unique_ptr<Exposed<LT>> MakeLt() {
     camera = new FakeCamera;
+    camera->clock = clock.get();
     device = camera;
     auto work = std::make_unique<Exposed<LT>>(Env());
     EXPECT_TRUE(work->Init(camera));
@@ -524,6 +537,28 @@ TEST_F(LtTest, CameraSilenceReleasesAPressedPointer) {
   EXPECT_EQ(0, CountOf("up1"));
   while (clock->NowMicros() - start < (LT::kSilenceReleaseMs + 10) * 1000) lt->ReadOnce();
   EXPECT_EQ(1, CountOf("up1"));
+}
+
+// A camera that sees nothing queues nothing, and the loop's read then waits without a limit (the
+// thread sleeps until a report or its stop request); while a pointer is pressed the read waits
+// only for what is left of the silence that releases it.
+TEST_F(LtTest, ReadsWaitWithoutALimitUnlessAPointerIsPressed) {
+  auto lt = MakeLt();
+  auto lastWait = [&] {
+    std::lock_guard<std::mutex> lock(camera->mutex);
+    return camera->readWaits.empty() ? -2 : camera->readWaits.back();
+  };
+  lt->ReadOnce();
+  EXPECT_EQ(lastWait(), -1);
+  Feed(*lt, Report({500, 500}, 1));
+  ASSERT_EQ(1, CountOf("down1"));
+  clock->Advance(300 * 1000);
+  lt->ReadOnce();
+  EXPECT_EQ(lastWait(), LT::kSilenceReleaseMs - 300);
+  Feed(*lt, Report({500, 500}, 2));
+  ASSERT_EQ(1, CountOf("up1"));
+  lt->ReadOnce();
+  EXPECT_EQ(lastWait(), -1);
 }
 
 // A touch that slid onto a soft key and is lifted there releases its pointer; in the two-user

@@ -3,8 +3,10 @@
 // the video library's twin, the cameras that give no YUYV or pad their rows.
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "CameraTwin.h"
 #include "CameraV4L2.h"
 #include "LibV4L2Twin.h"
+#include "WakeSignal.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ class CInterruptingIo : public IV4L2Io {
   }
   void* Mmap(size_t l, int p, int f, int fd, off_t o) override { return m_Inner.Mmap(l, p, f, fd, o); }
   int Munmap(void* s, size_t l) override { return m_Inner.Munmap(s, l); }
-  int Select(int fd, long us) override { return m_Inner.Select(fd, us); }
+  int PollFd(int fd) override { return m_Inner.PollFd(fd); }
 
  private:
   IV4L2Io& m_Inner;
@@ -211,31 +214,112 @@ TEST(CameraV4L2, AControlTheCameraLacksIsReportedAndRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("3error setting"), std::string::npos);
 }
 
-// 91 attempts of 11 ms without a frame pass one second: the stream is shut down, and the camera
-// itself does not reopen it (the image processing does, at its own pace).
-TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFrames) {
+// A stalled camera: each capture sleeps in one wait on the node for as long as it may take (no
+// attempt wakes it, nothing is dequeued), and a second without frames shuts the stream down; the
+// camera itself does not reopen it (the image processing does, at its own pace).
+TEST(CameraV4L2, StopsStreamingAfterOneSecondWithoutFramesWaitingInOnePiece) {
   Rig rig;
+  CWakeSignal wake;
+  rig.camera.SetWakeFd(wake.Fd());
   ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
   SimCameraCommand stall;
   stall.type = SimCameraCommand::kStall;
   stall.milliseconds = 5000;
   rig.scene->Apply(stall);
-  const int selectsBefore = rig.twin.Selects();
-  EXPECT_FALSE(rig.camera.Capture(10000, 500));  // gives up after 46 attempts
-  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 46);
-  EXPECT_TRUE(rig.camera.IsStreaming());
+  const int waitsBefore = rig.twin.Waits();
+  const int dequeuesBefore = rig.twin.Requests(VIDIOC_DQBUF);
   EXPECT_FALSE(rig.camera.Capture(10000, 500));
-  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91);
+  EXPECT_TRUE(rig.camera.IsStreaming());
+  EXPECT_GE(rig.camera.LostMicros(), 500000);
+  EXPECT_FALSE(rig.camera.Capture(10000, 500));
   EXPECT_FALSE(rig.camera.IsStreaming());
   EXPECT_FALSE(rig.twin.IsOpen());
+  EXPECT_LE(rig.twin.Waits() - waitsBefore, 4) << "the capture polled instead of sleeping";
+  EXPECT_EQ(rig.twin.Requests(VIDIOC_DQBUF), dequeuesBefore) << "woken without a frame";
+  const int waitsStopped = rig.twin.Waits();
   EXPECT_FALSE(rig.camera.Capture(10000, 500));
-  EXPECT_EQ(rig.twin.Selects() - selectsBefore, 91) << "no attempt once stopped";
+  EXPECT_EQ(rig.twin.Waits(), waitsStopped) << "no attempt once stopped";
   // Reopening takes the node, size and rate of the first opening.
   ASSERT_TRUE(rig.camera.Reopen());
   EXPECT_TRUE(rig.camera.IsStreaming());
   EXPECT_TRUE(rig.twin.IsStreaming());
   EXPECT_EQ(rig.twin.FramePeriod().count(), 1000000 / 90);
   EXPECT_EQ(rig.camera.PixelFormat(), V4L2_PIX_FMT_YUYV);
+}
+
+// A raised wake descriptor ends a capture that waits on a stalled camera at once, and the stream
+// goes on; without one, the waits are cut into attempts so that the caller gets control back.
+TEST(CameraV4L2, AWakeEndsACaptureAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  Rig rig;
+  CWakeSignal wake;
+  rig.camera.SetWakeFd(wake.Fd());
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  SimCameraCommand stall;
+  stall.type = SimCameraCommand::kStall;
+  stall.milliseconds = 5000;
+  rig.scene->Apply(stall);
+  wake.Raise();
+  const auto start = Clock::now();
+  EXPECT_FALSE(rig.camera.Capture(10000, 3000));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(rig.camera.IsStreaming());
+
+  rig.camera.SetWakeFd(-1);
+  const int waitsBefore = rig.twin.Waits();
+  EXPECT_FALSE(rig.camera.Capture(10000, 100));
+  EXPECT_GE(rig.twin.Waits() - waitsBefore, 3);
+}
+
+// The simulated node's descriptor shows what a video node shows under poll(): nothing during a
+// stall, a frame once the stall is over, and an error at once when the stream is off or the
+// camera unplugged.
+TEST(CameraTwin, ItsDescriptorIsReadableWhenAFrameIsDueOrTheStreamFailed) {
+  using Clock = std::chrono::steady_clock;
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  SimCameraCommand stall;
+  stall.type = SimCameraCommand::kStall;
+  stall.milliseconds = 300;
+  rig.scene->Apply(stall);
+  const auto stalled = Clock::now();
+  const int fd = rig.twin.PollFd(CCameraTwin::kFd);
+  ASSERT_GE(fd, 0);
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "readable during a stall";
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  EXPECT_GE(Clock::now() - stalled, std::chrono::milliseconds(250));
+  ASSERT_TRUE(rig.camera.Capture(10000, 500));
+  EXPECT_GE(rig.twin.FramesMade(), 1);
+  // Stalled again: once the frames made before are taken, not readable until the stall ends,
+  // however many frame periods pass.
+  rig.scene->Apply(stall);
+  p.fd = rig.twin.PollFd(CCameraTwin::kFd);
+  for (int i = 0; i < 4 && poll(&p, 1, 0) == 1; ++i) ASSERT_TRUE(rig.camera.Capture(10000, 50));
+  p.fd = rig.twin.PollFd(CCameraTwin::kFd);
+  EXPECT_EQ(poll(&p, 1, 100), 0);
+  rig.scene->SetGone();
+  p.fd = rig.twin.PollFd(CCameraTwin::kFd);
+  EXPECT_EQ(poll(&p, 1, 0), 1) << "an unplugged camera wakes its reader";
+  v4l2_buffer buf{};
+  buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  buf.memory = V4L2_MEMORY_MMAP;
+  EXPECT_EQ(rig.twin.Ioctl(CCameraTwin::kFd, VIDIOC_DQBUF, &buf), -1);
+  EXPECT_EQ(errno, ENODEV);
+}
+
+TEST(CameraTwin, AStreamTurnedOffMakesItsDescriptorReadable) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  SimCameraCommand stall;
+  stall.type = SimCameraCommand::kStall;
+  stall.milliseconds = 5000;
+  rig.scene->Apply(stall);
+  pollfd p{rig.twin.PollFd(CCameraTwin::kFd), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  ASSERT_EQ(rig.twin.Ioctl(CCameraTwin::kFd, VIDIOC_STREAMOFF, &type), 0);
+  EXPECT_EQ(poll(&p, 1, 0), 1);
 }
 
 TEST(CameraV4L2, ConvertsYuyvToRgb) {

@@ -98,29 +98,49 @@ TEST(DeviceCam, DeliversReportsAfterStartUpAndStopsCleanly) {
   const auto start = Clock::now();
   dev.Close();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(700));
-  const int selects = twin.Selects();
+  const int waits = twin.Waits();
   EXPECT_FALSE(twin.IsOpen());
   EXPECT_EQ(twin.MappedBuffers(), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(twin.Selects(), selects) << "nothing touches the camera after Close";
+  EXPECT_EQ(twin.Waits(), waits) << "nothing touches the camera after Close";
   EXPECT_EQ(dev.Processing(), nullptr);
   EXPECT_EQ(dev.ReadReport(reinterpret_cast<unsigned char*>(&r), 24), 0);
 }
 
-// With nothing to report (the start-up frames), a read sleeps up to its short wait and returns
-// nothing: the work thread neither spins nor stays deaf to its stop request.
-TEST(DeviceCam, AReadWithoutAResultWaitsBrieflyThenReturnsNothing) {
-  CCameraTwin twin(kNode, nullptr);
-  CDeviceCam dev(CameraRecord(kNode), &twin);
-  ASSERT_TRUE(dev.Open());
-  unsigned char buffer[24];
-  constexpr int kReads = 10;
-  const auto start = Clock::now();
-  for (int i = 0; i < kReads; ++i) EXPECT_EQ(dev.ReadReport(buffer, 24), 0);
-  const auto spent = Clock::now() - start;
-  EXPECT_GE(spent, std::chrono::milliseconds(kReads * CDeviceCam::kReadWaitMs));
-  EXPECT_LT(spent, std::chrono::milliseconds(kReads * CDeviceCam::kReadWaitMs + 1000));
-  dev.Close();
+// With nothing to report (the start-up frames, a camera that sees nothing), a read sleeps for
+// its read wait and returns nothing; with no limit it sleeps until a result comes or the reader
+// is woken (the work thread's stop request), with or without an image processing thread.
+TEST(DeviceCam, AReadWithoutAResultSleepsItsWaitOrUntilWoken) {
+  for (const char* node : {kNode, ""}) {
+    SCOPED_TRACE(*node ? "camera" : "no node");
+    CCameraTwin twin(kNode, nullptr);
+    CDeviceCam dev(CameraRecord(node), &twin);
+    ASSERT_TRUE(dev.Open());
+    unsigned char buffer[24];
+    dev.SetReadWait(100);
+    auto start = Clock::now();
+    EXPECT_EQ(dev.ReadReport(buffer, 24), 0);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+
+    dev.SetReadWait(-1);
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    std::thread reader([&] {
+      dev.ReadReport(buffer, 24);
+      std::lock_guard<std::mutex> lock(m);
+      returned = true;
+      cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return returned; }))
+        << "a read without a limit came back without a result";
+    dev.WakeReader();
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned; }));
+    lock.unlock();
+    reader.join();
+    dev.Close();
+  }
 }
 
 TEST(DeviceCam, ACameraThatCannotBeOpenedLeavesNothingRunning) {
