@@ -136,8 +136,6 @@ void CZynBoardWorkETPD::OnType1() {
   ConvertRaw();
   if (SoftKey(static_cast<int>(m_RawX), static_cast<int>(m_RawY), 2)) return;
   m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseTouch);
-  m_Pen2X = m_ScreenX;
-  m_Pen2Y = m_ScreenY;
   m_bPen2Down = true;
 }
 
@@ -234,7 +232,7 @@ void CZynBoardWorkETPD::ReleaseAll() {
     m_bPen1Down = false;
   }
   if (m_bPen2Down) {
-    m_pMouse->MouseActionDual(m_Pen2X, m_Pen2Y, kMouseRelease);
+    m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
     m_bPen2Down = false;
   }
 }
@@ -260,7 +258,7 @@ bool CZynBoardWorkETPD::Command(int number, int value) {
     case 10: {
       std::lock_guard<std::recursive_mutex> lock(m_Lock);
       // The second user's pointer is released in the application before its connection closes.
-      if (m_bPen2Down) m_pMouse->MouseActionDual(m_Pen2X, m_Pen2Y, kMouseRelease);
+      if (m_bPen2Down) m_pMouse->MouseActionDual(m_ScreenX, m_ScreenY, kMouseRelease);
       m_bPen2Down = false;
       m_bPen2Latch = 0;
       if (app) app->DisconnectDual();

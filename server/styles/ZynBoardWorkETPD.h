@@ -55,8 +55,5 @@ class CZynBoardWorkETPD : public CZynBoardWorkBase {
   std::string m_BackCode;
   bool m_bPen1Down = false;  // button 1 is held in the X server for the first pen
   bool m_bPen2Down = false;  // the second user's pointer is down
-  // Where the second pen was last: the converted point is shared with the first pen.
-  int m_Pen2X = 0;
-  int m_Pen2Y = 0;
   std::atomic<int> m_nKeyPending{kKeyNone};
 };
