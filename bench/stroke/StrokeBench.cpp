@@ -34,10 +34,16 @@
 #include "ConfigXML.h"
 #include "IrFrameReports.h"
 #include "PointerTrace.h"
+#include "BenchProcess.h"
 #include "SimBoardPeer.h"
 #include "StrokePaths.h"
 
 namespace {
+
+using benchproc::Spawn;
+using benchproc::Stop;
+using benchproc::ReadFile;
+using benchproc::SleepUntil;
 
 using strokepaths::Pt;
 
@@ -46,46 +52,6 @@ constexpr double kPxPerMm = 1920.0 / 2000.0;
 constexpr int kRestReports = 200;  // one second held still; the second half is measured
 
 int64_t Now() { return SimBoardPeer::NowNs(); }
-
-void SleepUntil(int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const std::string& e : env) putenv(strdup(e.c_str()));
-  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) {
-    dup2(fd, 1);
-    dup2(fd, 2);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    usleep(100000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool WaitForCount(const std::string& path, const std::string& text, int count, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
