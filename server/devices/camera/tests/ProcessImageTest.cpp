@@ -385,8 +385,13 @@ TEST(ProcessImage, StartUpTunesTheCameraLearnsTheBackgroundThenFindsTouches) {
   EXPECT_TRUE(Drain(p).empty()) << "no touch in an empty scene";
 
   scene->SetSpots({SimSpot{100, 80, 8}, SimSpot{250.5, 180, 8}});
-  ASSERT_TRUE(p.Step());
-  std::vector<CamReport> reports = Drain(p);
+  // A frame that fell due before the spots appeared still shows the empty board: the touches
+  // come with the first frame after it.
+  std::vector<CamReport> reports;
+  for (int frame = 0; frame < 5 && reports.empty(); ++frame) {
+    ASSERT_TRUE(p.Step());
+    reports = Drain(p);
+  }
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].status1, 1);
   EXPECT_EQ(reports[0].status2, 1);
