@@ -164,7 +164,9 @@ TEST(CameraV4L2, DropsFramesWithABadIndexOrTooFewBytes) {
     EXPECT_GE(rig.twin.FramesMade(), c.taken ? 1 : 2);
     EXPECT_EQ(rig.camera.ShortFrames() > 0, c.counted);
     if (c.counted) {
-      EXPECT_EQ(rig.camera.ShortFrames(), rig.twin.FramesMade());
+      // Every frame read was counted; one made after the capture gave up is never read.
+      EXPECT_GE(rig.camera.ShortFrames(), 2);
+      EXPECT_LE(rig.camera.ShortFrames(), rig.twin.FramesMade());
     }
     EXPECT_TRUE(rig.camera.IsStreaming());
   }
