@@ -63,11 +63,18 @@ bool CMouseCtrlBase::LoadSettings(const std::string& configPath) {
     int pairMax = 0;
     config.GetInt(style, kConstants, "PAIR_MAX", pairMax, 0);
     s.bPairMax = pairMax != 0;
+    int strokeFilter = 1, styleSmoothing = 0;
+    config.GetInt(style, kConstants, "STROKE_FILTER", strokeFilter, 1);
+    config.GetInt(style, kConstants, "STYLE_SMOOTHING", styleSmoothing, 0);
+    s.bStrokeFilter = strokeFilter != 0;
+    s.bStyleSmoothing = styleSmoothing != 0;
     config.Close();
   } else {
     // No file to read: the pointer follows the pen exactly. Weights of 0 would pin every moving
     // touch to the screen corner.
     s.fRC1 = 1;
+    s.bStrokeFilter = true;
+    s.bStyleSmoothing = false;
   }
   SetSettings(s);
   return loaded;
@@ -75,6 +82,7 @@ bool CMouseCtrlBase::LoadSettings(const std::string& configPath) {
 
 void CMouseCtrlBase::SetWeights(float rc1, float rc2) {
   std::lock_guard<std::mutex> lock(m_Mutex);
+  if (!m_bStyleSmoothing) return;
   m_fRC1 = rc1;
   m_fRC2 = rc2;
 }
@@ -87,6 +95,8 @@ void CMouseCtrlBase::SetSettings(const MouseSettings& s) {
   m_fRC2 = s.fRC2;
   m_Filter.SetPairMax(s.bPairMax);
   m_bPairMax = s.bPairMax;
+  m_bStrokeFilter = s.bStrokeFilter;
+  m_bStyleSmoothing = s.bStyleSmoothing;
 }
 
 MouseSettings CMouseCtrlBase::GetSettings() const {
@@ -97,6 +107,8 @@ MouseSettings CMouseCtrlBase::GetSettings() const {
   s.fRC1 = m_fRC1;
   s.fRC2 = m_fRC2;
   s.bPairMax = m_bPairMax;
+  s.bStrokeFilter = m_bStrokeFilter;
+  s.bStyleSmoothing = m_bStyleSmoothing;
   return s;
 }
 
@@ -137,10 +149,15 @@ MousePoint CMouseCtrlBase::Weighted(int x, int y, MousePoint last) const {
 void CMouseCtrlBase::PressAt(int x, int y, bool setLast) {
   m_Press = MousePoint{x, y};
   m_Pen = m_Drawn = m_Press;
+  m_Stroke.Start(m_Press);
   if (setLast) m_Last = m_Press;
   MoveTo(x, y);
   LeftDown();
   m_bDown = true;
+}
+
+void CMouseCtrlBase::MoveStroke(MousePoint p) {
+  MoveDrawn(m_bStrokeFilter ? m_Stroke.Feed(p) : p);
 }
 
 void CMouseCtrlBase::MoveDrawn(MousePoint p) {
@@ -196,7 +213,7 @@ void CMouseCtrlBase::MouseAction(int x, int y, int action) {
     if (m_nLimitCount > 0 && m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
     NotePen(x, y);
     m_Last = Weighted(x, y, m_Last);
-    MoveDrawn(m_Last);
+    MoveStroke(m_Last);
   } else {
     OtherAction(x, y, action);
   }
@@ -218,7 +235,7 @@ void CMouseCtrlBase::MouseActionFiltered(int x, int y, int action) {
     MousePoint out;
     if (m_Filter.Feed(MousePoint{x, y}, out)) {
       m_Last = out;
-      MoveDrawn(out);
+      MoveStroke(out);
     }
   } else {
     OtherAction(x, y, action);
@@ -237,7 +254,7 @@ void CMouseCtrlBase::MouseActionSmoothed(int x, int y, int action) {
     if (IsStill(x, y, m_Press)) ++m_nStillCount;
     if (m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
     NotePen(x, y);
-    MoveDrawn(smoothers.Feed(MousePoint{x, y}));
+    MoveStroke(m_bStyleSmoothing ? smoothers.Feed(MousePoint{x, y}) : MousePoint{x, y});
   } else if (action != kMouseRepress) {
     OtherAction(x, y, action);
   }

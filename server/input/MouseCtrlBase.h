@@ -18,6 +18,7 @@
 #include "MouseCtrlClock.h"
 #include "MouseCtrlJitterFilter.h"
 #include "MouseCtrlPoint.h"
+#include "MouseCtrlStrokeFilter.h"
 
 // Action numbers the styles pass to the variants.
 enum MouseActionCode {
@@ -40,6 +41,15 @@ struct MouseSettings {
   // "PAIR_MAX": the jitter filter combines a steady pair into the larger of each coordinate (1)
   // instead of the pair's middle (0, default); the larger one puts points off the stroke.
   bool bPairMax = false;
+  // "STROKE_FILTER": the system pointer's strokes go through CMouseCtrlStrokeFilter after the
+  // style's own smoothing (1, what LoadSettings assumes when the setting is missing) or are drawn
+  // as the style leaves them (0, and the value of settings that were never loaded).
+  bool bStrokeFilter = false;
+  // "STYLE_SMOOTHING": the smoothed variant's two smoothers and the weights a style sets per
+  // report (SetWeights) are used (1) or left out (0, what LoadSettings assumes when the setting is
+  // missing). Both trail a fast pen by far more than a stroke may lose (up to 12 px on a loop of
+  // handwriting at 1 m/s): with 0 the stroke filter alone smooths those styles.
+  bool bStyleSmoothing = true;
 };
 
 class CMouseCtrlBase {
@@ -61,7 +71,8 @@ class CMouseCtrlBase {
   bool LoadSettings();
   bool LoadSettings(const std::string& configPath);
 
-  // The pen styles derive the smoothing weights from each report.
+  // The pen styles derive the smoothing weights from each report; ignored while bStyleSmoothing
+  // is off (the weights read from the configuration stay).
   void SetWeights(float rc1, float rc2);
   void SetSettings(const MouseSettings& settings);
   MouseSettings GetSettings() const;
@@ -89,6 +100,9 @@ class CMouseCtrlBase {
   void PressAt(int x, int y, bool setLast);
   // A touch sample while down: where the pen is, and where the pointer was moved for it.
   void NotePen(int x, int y) { m_Pen = MousePoint{x, y}; }
+  // A touch sample's position after the style's smoothing: through the stroke filter when it is
+  // on, then to the pointer.
+  void MoveStroke(MousePoint p);
   void MoveDrawn(MousePoint p);
   // Lifts the button, first moving the pointer the rest of the way to where the pen was last,
   // so that a smoothed or thinned stroke keeps its end.
@@ -101,6 +115,7 @@ class CMouseCtrlBase {
   CMouseCtrlClock* m_pClock;
 
   CMouseCtrlJitterFilter m_Filter;
+  CMouseCtrlStrokeFilter m_Stroke;
   std::string m_StyleName;
   MousePoint m_Last;
   MousePoint m_Press;
@@ -112,6 +127,8 @@ class CMouseCtrlBase {
   float m_fRC1 = 0;
   float m_fRC2 = 0;
   bool m_bPairMax = false;
+  bool m_bStrokeFilter = false;
+  bool m_bStyleSmoothing = true;
   bool m_bDown = false;
   bool m_bRightDone = false;
   int m_nStillCount = 0;

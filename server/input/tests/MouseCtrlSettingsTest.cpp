@@ -107,4 +107,41 @@ TEST(MouseCtrlSettings, DecimalPointWhateverTheLocale) {
   EXPECT_FLOAT_EQ(mouse.GetSettings().fRC2, 0.2f);
 }
 
+// The stroke filter and the styles' own smoothing: missing settings (and a missing file) give the
+// filter on and the styles' smoothing off; each can be switched.
+TEST(MouseCtrlSettings, StrokeFilterAndStyleSmoothing) {
+  struct Case {
+    const char* constants;
+    bool strokeFilter;
+    bool styleSmoothing;
+  };
+  const Case cases[] = {
+      {"<Constants RC1=\"1\"/>", true, false},
+      {"<Constants RC1=\"1\" STROKE_FILTER=\"0\"/>", false, false},
+      {"<Constants RC1=\"1\" STYLE_SMOOTHING=\"1\"/>", true, true},
+      {"<Constants RC1=\"1\" STROKE_FILTER=\"0\" STYLE_SMOOTHING=\"1\"/>", false, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string path = dir.Write("Config/config.xml", Config(c.constants));
+    CMouseCtrlRecorder mouse("ZynBoardWorkTest");
+    MouseSettings before;
+    before.bStrokeFilter = !c.strokeFilter;
+    before.bStyleSmoothing = !c.styleSmoothing;
+    mouse.SetSettings(before);
+    ASSERT_TRUE(mouse.LoadSettings(path));
+    EXPECT_EQ(mouse.GetSettings().bStrokeFilter, c.strokeFilter) << c.constants;
+    EXPECT_EQ(mouse.GetSettings().bStyleSmoothing, c.styleSmoothing) << c.constants;
+  }
+  CConfigXML::SetOpenRetry(1, 0);
+  TempDir dir;
+  CMouseCtrlRecorder mouse("ZynBoardWorkTest");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(mouse.LoadSettings(dir.File("none.xml")));
+  testing::internal::GetCapturedStdout();
+  CConfigXML::SetOpenRetry(15, 200);
+  EXPECT_TRUE(mouse.GetSettings().bStrokeFilter);
+  EXPECT_FALSE(mouse.GetSettings().bStyleSmoothing);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ struct FilterCase {
   float rc1;
   float rc2;
   bool pairMax;
+  bool strokeFilter = false;  // the system pointer's stroke filter after the style's smoothing
 };
 
 const FilterCase kFilters[] = {
@@ -32,6 +33,10 @@ const FilterCase kFilters[] = {
     {"plain, UI far (new 0.1)", kPlain, 0.1f, 0.9f, false},
     {"jitter filter (IR)", kFiltered, 1.0f, 0.0f, false},
     {"smoothers (PSD)", kSmoothed, 1.0f, 0.0f, false},
+    {"plain exact, stroke filter", kPlain, 1.0f, 0.0f, false, true},
+    {"plain, UI near, stroke filter", kPlain, 0.4f, 0.6f, false, true},
+    {"jitter filter, stroke filter", kFiltered, 1.0f, 0.0f, false, true},
+    {"smoothers, stroke filter", kSmoothed, 1.0f, 0.0f, false, true},
 };
 
 struct Pt {
@@ -47,6 +52,7 @@ class Stroke {
     s.fRC1 = f.rc1;
     s.fRC2 = f.rc2;
     s.bPairMax = f.pairMax;
+    s.bStrokeFilter = f.strokeFilter;
     m_Mouse.SetSettings(s);
   }
 

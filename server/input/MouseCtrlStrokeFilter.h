@@ -1,0 +1,35 @@
+// The last smoothing stage of the system pointer, after whatever the style itself does.
+//
+// A low-pass whose strength follows the pen's speed. Near rest the pointer moves a small part of
+// the way to each sample (an average over several reports that stills the board's jitter); as the
+// pen moves away the pointer is drawn behind it on a leash of fixed length, so at speed it trails
+// by at most that leash and passes nearly every sample's movement. The output always lies on the
+// segment from the previous output to the sample: it lags, but never runs past a corner.
+#pragma once
+
+#include "MouseCtrlPoint.h"
+
+class CMouseCtrlStrokeFilter {
+ public:
+  // The parameters, derived from what a stroke must keep (board of 2 m on 1920 px, 200 reports
+  // a second, jitter of 1 px RMS per axis as stroke-bench measures it):
+  //
+  // Weight of a sample near rest: a running average of weight w leaves sqrt(w / (2 - w)) of white
+  // jitter; 2 / (1 + 4^2) leaves a quarter, so that the goal of a third holds with the pixel grid
+  // added on top.
+  static constexpr double kRestWeight = 2.0 / (1.0 + 4.0 * 4.0);
+  // Longest trail behind the pen, in pixels. A trail of L at v pixels a report passes
+  // v / (v + L) of the jitter across the stroke and cuts a curve of radius R by about L^2 / 2R.
+  // At 1 m/s (4.8 px a report) with 1 px of jitter, on the tightest loops of handwriting (about
+  // 16 px radius), the worst of the two together is least for L near 4.
+  static constexpr double kMaxLagPx = 4.0;
+
+  // A press: the pointer starts where the pen touched.
+  void Start(MousePoint at);
+  // The next sample of the touch; returns where to draw it.
+  MousePoint Feed(MousePoint in);
+
+ private:
+  double m_X = 0;
+  double m_Y = 0;
+};
