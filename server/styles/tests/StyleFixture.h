@@ -14,6 +14,7 @@
 #include "ConfigXML.h"
 #include "Globals.h"
 #include "ScreenSize.h"
+#include "StyleTable.h"
 #include "TempDir.h"
 #include "VirtualClock.h"
 #include "WorkFakes.h"
@@ -38,6 +39,21 @@ class StyleTest : public ::testing::Test {
   void SetUp() override {
     screen::SetSizeSource([] { return ScreenSize{1920, 1080}; });
     config = dir.Write("Config/config.xml", ReadFileText(BOARD_DEFAULT_CONFIG));
+    // These tests check where each style puts the pointer, with the style's own smoothing; the
+    // stroke filter that follows every style, and the switch that leaves the styles' trailing
+    // smoothers out, have their own tests (server/input).
+    {
+      CConfigXML cfg;
+      ASSERT_TRUE(cfg.Open(config.c_str()));
+      int count = 0;
+      const styles::StyleRow* rows = styles::Rows(count);
+      for (int i = 0; i < count; ++i)
+        if (rows[i].section) {
+          cfg.SetInt(rows[i].section, "Constants", "STROKE_FILTER", 0);
+          cfg.SetInt(rows[i].section, "Constants", "STYLE_SMOOTHING", 1);
+        }
+      ASSERT_TRUE(cfg.Save());
+    }
     g_bWhiteboardStarted = false;
     g_bInBoardFrame = false;
   }
