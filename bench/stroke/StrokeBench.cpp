@@ -2,8 +2,13 @@
 // joined-up writing; slow and fast) go through each style's reports, played by SimBoardPeer,
 // and board-server into XTest on a private Xvfb; the pointer's path as an X client sees it is
 // compared with the pen's true path:
-//   tail   how far from the pen's last reported position the button went up (px);
+//   tail   how far from the pen's last reported position the button went up (px): measured
+//          against where the daemon itself puts that raw point (a short touch there afterwards:
+//          its press lands on the converted point unsmoothed), so the pixel grid and the
+//          bench's estimate of the conversion do not enter it;
 //   worst, mean   distance of the drawn points (button down) from the true path (px);
+//   corner overshoot   for the star, how far the drawn points (and the jittered reports) ran
+//          past each point of the star along the direction they came in (px);
 //   rest   the pointer's wander while the pen is held still, against the jitter put in (px RMS).
 // Geometry: a 2 m board across a 1920 px screen (0.96 px/mm); reports at 200 a second; slow is
 // 0.25 m/s, fast 1 m/s. Gaussian jitter of JITTER_PX (default 1.0 px, about 1 mm: an assumed
@@ -127,15 +132,15 @@ class CStrokeRig {
     return released;
   }
 
-  // Where the pointer settles for a touch held at a raw point.
-  bool Settle(double rawX, double rawY, Pt& at) {
+  // Where the daemon itself puts a raw point: the pointer's position when a short touch there
+  // presses the button (a press lands where the pen touched, before any smoothing).
+  bool PressAt(Pt raw, Pt& at) {
     m_Trace.Clear();
-    Play(std::vector<Pt>(60, Pt{rawX, rawY}));
-    const std::vector<CPointerTrace::Event> events = m_Trace.Take();
-    Lift({rawX, rawY});
-    for (auto it = events.rbegin(); it != events.rend(); ++it)
-      if (it->kind == CPointerTrace::Event::kMotion) {
-        at = {it->x, it->y};
+    Play(std::vector<Pt>(5, raw));
+    if (!Lift(raw)) return false;
+    for (const CPointerTrace::Event& e : m_Trace.Take())
+      if (e.kind == CPointerTrace::Event::kPress) {
+        at = {e.x, e.y};
         return true;
       }
     return false;
@@ -144,7 +149,7 @@ class CStrokeRig {
   bool FindMapping(Mapping& m) {
     const double r = m_Style.rawMax;
     Pt p1, p2;
-    if (!Settle(0.3 * r, 0.3 * r, p1) || !Settle(0.6 * r, 0.6 * r, p2)) return false;
+    if (!PressAt({0.3 * r, 0.3 * r}, p1) || !PressAt({0.6 * r, 0.6 * r}, p2)) return false;
     if (p1.x == p2.x || p1.y == p2.y) return false;
     m.bx = (p2.x - p1.x) / (0.3 * r);
     m.ax = p1.x - m.bx * 0.3 * r;
@@ -163,45 +168,75 @@ struct StrokeFigures {
   bool ok = false;
   double tail = 0, worst = 0, mean = 0;
   double penWorst = 0, penMean = 0;  // the jittered reports themselves against the true path
+  bool corners = false;              // the stroke has corners (the star's points)
+  double overshoot = 0, penOvershoot = 0;
 };
+
+// How far points near a corner ran past it, along the direction the stroke came in (px; 0 when
+// none did). Only points within kCornerReach of the corner count: further on, other strokes of
+// the shape pass the line.
+constexpr double kCornerReach = 40;
+double Overshoot(const std::vector<Pt>& line, const std::vector<Pt>& points) {
+  double worst = 0;
+  for (size_t i = 1; i + 1 < line.size(); ++i) {
+    const Pt c = line[i], from = line[i - 1];
+    const double len = std::hypot(c.x - from.x, c.y - from.y);
+    const double ux = (c.x - from.x) / len, uy = (c.y - from.y) / len;
+    for (const Pt& p : points)
+      if (std::hypot(p.x - c.x, p.y - c.y) <= kCornerReach)
+        worst = std::max(worst, (p.x - c.x) * ux + (p.y - c.y) * uy);
+  }
+  return worst;
+}
 
 StrokeFigures DrawStroke(CStrokeRig& rig, CPointerTrace& trace, const Mapping& map, const std::string& shape,
                          double mmPerSecond, double jitterPx, unsigned seed) {
   const std::vector<Pt> line = strokepaths::Shape(shape);
   const std::vector<Pt> pen = strokepaths::Sample(line, mmPerSecond * kPxPerMm / kRateHz);
   strokepaths::CJitter jitter(seed);
-  std::vector<Pt> raw;
-  Pt lastPx{0, 0};
+  std::vector<Pt> raw, reported;
   StrokeFigures f;
+  f.corners = shape == "star";
   for (const Pt& p : pen) {
     // Whole raw units, as the reports carry them; the pen's pixel is what that unit maps to.
     const Pt r{std::round(map.RawX(p.x + jitter.Next(jitterPx))), std::round(map.RawY(p.y + jitter.Next(jitterPx)))};
     raw.push_back(r);
-    lastPx = {map.ax + map.bx * r.x, map.ay + map.by * r.y};
-    const double d = strokepaths::DistanceTo(line, lastPx);
+    reported.push_back({map.ax + map.bx * r.x, map.ay + map.by * r.y});
+    const double d = strokepaths::DistanceTo(line, reported.back());
     f.penWorst = std::max(f.penWorst, d);
     f.penMean += d / pen.size();
   }
   trace.Clear();
   rig.Play(raw);
   if (!rig.Lift(raw.back())) return f;
+  const std::vector<CPointerTrace::Event> events = trace.Take();
+  // Where the daemon puts the last report's raw point: the tail is measured against that pixel,
+  // in the daemon's own conversion, not against the bench's estimate of it.
+  Pt last{0, 0};
+  if (!rig.PressAt(raw.back(), last)) return f;
   bool down = false;
   double sum = 0;
   int n = 0;
-  for (const CPointerTrace::Event& e : trace.Take()) {
+  std::vector<Pt> drawn;
+  for (const CPointerTrace::Event& e : events) {
     if (e.kind == CPointerTrace::Event::kPress) down = true;
     if (e.kind == CPointerTrace::Event::kRelease && down) {
-      f.tail = std::hypot(e.x - lastPx.x, e.y - lastPx.y);
+      f.tail = std::hypot(e.x - last.x, e.y - last.y);
       f.ok = true;
       break;
     }
     if (e.kind != CPointerTrace::Event::kMotion || !down) continue;
     const double d = strokepaths::DistanceTo(line, {e.x, e.y});
     f.worst = std::max(f.worst, d);
+    drawn.push_back({e.x, e.y});
     sum += d;
     ++n;
   }
   f.mean = n ? sum / n : 0;
+  if (f.corners) {
+    f.overshoot = Overshoot(line, drawn);
+    f.penOvershoot = Overshoot(line, reported);
+  }
   return f;
 }
 
@@ -295,7 +330,8 @@ int main(int argc, char** argv) {
     printf("Strokes through each family and board-server into XTest; jitter %.1f px RMS per axis put in;\n"
            "2 m board on 1920 px, %d reports/s, slow 0.25 m/s, fast 1 m/s.\n\n", jitterPx, kRateHz);
     printf("| Family | Stroke | Speed | Tail loss at lift (px) | Worst deviation (px) | Mean deviation (px) |"
-           " Reports' own worst / mean (px) |\n|---|---|---|---|---|---|---|\n");
+           " Reports' own worst / mean (px) | Corner overshoot, drawn / reports' own (px) |\n"
+           "|---|---|---|---|---|---|---|---|\n");
     fflush(stdout);
     std::vector<std::string> rest;
     bool ok = true;
@@ -325,12 +361,14 @@ int main(int argc, char** argv) {
           for (double speed : {250.0, 1000.0}) {
             const StrokeFigures f = DrawStroke(rig, trace, map, shape, speed, jitterPx, seed++);
             if (!f.ok) {
-              printf("| %s | %s | %s | no release seen | | | |\n", style.name, shape, speed < 500 ? "slow" : "fast");
+              printf("| %s | %s | %s | no release seen | | | | |\n", style.name, shape, speed < 500 ? "slow" : "fast");
               ok = false;
               continue;
             }
-            printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f / %.1f |\n", style.name, shape,
-                   speed < 500 ? "slow" : "fast", f.tail, f.worst, f.mean, f.penWorst, f.penMean);
+            char corner[64] = "-";
+            if (f.corners) snprintf(corner, sizeof corner, "%.1f / %.1f", f.overshoot, f.penOvershoot);
+            printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f / %.1f | %s |\n", style.name, shape,
+                   speed < 500 ? "slow" : "fast", f.tail, f.worst, f.mean, f.penWorst, f.penMean, corner);
             fflush(stdout);
           }
         }

@@ -95,8 +95,13 @@ std::string Name(const ::testing::TestParamInfo<BoardFamily>& info) { return inf
 class Stroke : public EveryFamily {};
 
 // Every position of a stroke lands where the record and the family's smoothing put it, with
-// button 1 held; the lift releases it where the pen was last; one press, one release.
+// button 1 held; the lift releases it where the pen was last; one press, one release. A family
+// with a smoothing of its own has it switched on (it is off by default), so that it is seen end
+// to end with the stroke filter after it; the others draw with the default settings.
 TEST_P(Stroke, LandsOnTheCalibratedPixelsWithOnePressAndOneRelease) {
+  if (F().smoothing != rig::Smoothing::kNone) {
+    ASSERT_TRUE(rig.Tree().Set(F().Section(), "Constants", "STYLE_SMOOTHING", "1"));
+  }
   Start();
   const std::vector<Raw> points = StrokePoints();
   const size_t mark = Pointer().Mark();

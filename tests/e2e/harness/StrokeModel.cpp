@@ -6,7 +6,15 @@ using rig::Pixel;
 using rig::Smoothing;
 
 Pixel StrokeModel::Next(Pixel in, int b) {
-  if (m_nCount++ == 0) return m_Last = in;  // the press lands where the pen is
+  if (m_nCount == 0) m_Filter.Start(MousePoint{in.x, in.y});
+  const Pixel styled = StyleNext(in, b);
+  if (m_nCount == 1) return styled;  // the press lands where the pen is
+  const MousePoint out = m_Filter.Feed(MousePoint{styled.x, styled.y});
+  return {out.x, out.y};
+}
+
+Pixel StrokeModel::StyleNext(Pixel in, int b) {
+  if (m_nCount++ == 0) return m_Last = in;
   switch (m_Kind) {
     case Smoothing::kNone:
       return m_Last = in;
