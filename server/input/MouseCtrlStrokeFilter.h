@@ -12,12 +12,14 @@
 class CMouseCtrlStrokeFilter {
  public:
   // The parameters, derived from what a stroke must keep (board of 2 m on 1920 px, 200 reports
-  // a second, jitter of 1 px RMS per axis as stroke-bench measures it):
+  // a second, jitter of 1 px RMS per axis: what stroke-bench plays, 1.37 px RMS at rest):
   //
-  // Weight of a sample near rest: a running average of weight w leaves sqrt(w / (2 - w)) of white
-  // jitter; 2 / (1 + 4^2) leaves a quarter, so that the goal of a third holds with the pixel grid
-  // added on top.
-  static constexpr double kRestWeight = 2.0 / (1.0 + 4.0 * 4.0);
+  // Weight of a sample near rest. A running average of weight w leaves sqrt(w / (2 - w)) of white
+  // jitter in the long run, 1/R for w = 2 / (1 + R^2); over a one-second hold on the pixel grid it
+  // leaves more. Played over 200 such holds with 1 px of jitter, R = 4 reduced the jitter 3.2x in
+  // the median but less than 3x in a quarter of them; R = 6 reduced it at least 3.25x in 19 of 20.
+  // Moving strokes do not feel it: beyond a few pixels a report the leash below decides.
+  static constexpr double kRestWeight = 2.0 / (1.0 + 6.0 * 6.0);
   // Longest trail behind the pen, in pixels. A trail of L at v pixels a report passes
   // v / (v + L) of the jitter across the stroke and cuts a curve of radius R by about L^2 / 2R.
   // At 1 m/s (4.8 px a report) with 1 px of jitter, on the tightest loops of handwriting (about
