@@ -94,12 +94,26 @@ std::string StartXvfb(pid_t* pid) {
 }
 
 // Raw board position <-> screen pixel, per axis, as the style's default mapping has it (found
-// by two held touches, so whatever the conversion does in between is taken as it is).
+// by short touches across the board, so whatever the conversion does in between is taken as it
+// is).
 struct Mapping {
   double ax = 0, bx = 1, ay = 0, by = 1;  // screen = a + b * raw
   double RawX(double sx) const { return (sx - ax) / bx; }
   double RawY(double sy) const { return (sy - ay) / by; }
 };
+
+// Least squares: y = a + b x.
+bool Fit(const std::vector<double>& x, const std::vector<double>& y, double& a, double& b) {
+  const double n = x.size();
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < x.size(); ++i) mx += x[i] / n, my += y[i] / n;
+  double sxx = 0, sxy = 0;
+  for (size_t i = 0; i < x.size(); ++i) sxx += (x[i] - mx) * (x[i] - mx), sxy += (x[i] - mx) * (y[i] - my);
+  if (sxx <= 0 || sxy == 0) return false;
+  b = sxy / sxx;
+  a = my - b * mx;
+  return true;
+}
 
 class CStrokeRig {
  public:
@@ -146,16 +160,22 @@ class CStrokeRig {
     return false;
   }
 
+  // A straight line through where the daemon puts seven raw points across the board (whole raw
+  // units, as the reports carry them): its conversion truncates to whole pixels, so two points
+  // alone would tilt the line by up to a pixel over the strokes; the fit takes the truncation's
+  // mean with it.
   bool FindMapping(Mapping& m) {
     const double r = m_Style.rawMax;
-    Pt p1, p2;
-    if (!PressAt({0.3 * r, 0.3 * r}, p1) || !PressAt({0.6 * r, 0.6 * r}, p2)) return false;
-    if (p1.x == p2.x || p1.y == p2.y) return false;
-    m.bx = (p2.x - p1.x) / (0.3 * r);
-    m.ax = p1.x - m.bx * 0.3 * r;
-    m.by = (p2.y - p1.y) / (0.3 * r);
-    m.ay = p1.y - m.by * 0.3 * r;
-    return true;
+    std::vector<double> raw, sx, sy;
+    for (int i = 2; i <= 8; ++i) {
+      const double q = std::round(0.1 * i * r);
+      Pt at;
+      if (!PressAt({q, q}, at)) return false;
+      raw.push_back(q);
+      sx.push_back(at.x);
+      sy.push_back(at.y);
+    }
+    return Fit(raw, sx, m.ax, m.bx) && Fit(raw, sy, m.ay, m.by);
   }
 
  private:

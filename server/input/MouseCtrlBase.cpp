@@ -232,8 +232,8 @@ void CMouseCtrlBase::MouseActionFiltered(int x, int y, int action) {
     CountStill(x, y, m_Press, m_nStillCount, kPlainStillLimit);
     if (m_nLimitCount > 0 && m_nLimitCount < m_nStillCount && !m_bRightDone) LongPressRightClick();
     NotePen(x, y);
-    MousePoint out;
-    if (m_Filter.Feed(MousePoint{x, y}, out)) {
+    MousePoint out{x, y};
+    if (!m_bStyleSmoothing || m_Filter.Feed(MousePoint{x, y}, out)) {
       m_Last = out;
       MoveStroke(out);
     }

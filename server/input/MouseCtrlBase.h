@@ -45,9 +45,10 @@ struct MouseSettings {
   // style's own smoothing (1, what LoadSettings assumes when the setting is missing) or are drawn
   // as the style leaves them (0, and the value of settings that were never loaded).
   bool bStrokeFilter = false;
-  // "STYLE_SMOOTHING": the smoothed variant's two smoothers and the weights a style sets per
-  // report (SetWeights) are used (1) or left out (0, what LoadSettings assumes when the setting is
-  // missing). Both trail a fast pen by far more than a stroke may lose (up to 12 px on a loop of
+  // "STYLE_SMOOTHING": the styles' own averaging (the jitter-suppressing variant's filter, the
+  // smoothed variant's two smoothers and the weights a style sets per report with SetWeights) is
+  // used (1) or left out (0, what LoadSettings assumes when the setting is missing). Each trails a
+  // fast pen further than a stroke may stray (3 px; the smoothers up to 12 px on a loop of
   // handwriting at 1 m/s): with 0 the stroke filter alone smooths those styles.
   bool bStyleSmoothing = true;
 };

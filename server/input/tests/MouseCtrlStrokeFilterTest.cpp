@@ -102,7 +102,7 @@ struct VariantCase {
   const char* name;
   int variant;  // 0 plain, 1 jitter-suppressing, 2 smoothed
   bool strokeFilter;
-  const char* lastMove;  // where the last sample is drawn; null: the style's own smoothing decides
+  const char* lastMove;  // where the last sample is drawn
 };
 
 class MouseCtrlStrokeVariantTest : public ::testing::TestWithParam<VariantCase> {};
@@ -125,9 +125,7 @@ TEST_P(MouseCtrlStrokeVariantTest, TrailsWhileDownAndLiftsOnTheLastSample) {
   for (int k = 0; k <= 20; ++k) feed(100 + 30 * k, 300, kMouseTouch);
   std::vector<std::string> calls = mouse.Calls();
   ASSERT_FALSE(calls.empty());
-  if (c.lastMove) {
-    EXPECT_EQ(calls.back(), c.lastMove) << c.name;
-  }
+  EXPECT_EQ(calls.back(), c.lastMove) << c.name;
   feed(700, 300, kMouseRelease);
   calls = mouse.Calls();
   ASSERT_GE(calls.size(), 2u);
@@ -145,8 +143,8 @@ TEST_P(MouseCtrlStrokeVariantTest, TrailsWhileDownAndLiftsOnTheLastSample) {
 INSTANTIATE_TEST_SUITE_P(Variants, MouseCtrlStrokeVariantTest,
                          ::testing::Values(VariantCase{"plain", 0, true, "move 696 300"},
                                            VariantCase{"plain off", 0, false, "move 700 300"},
-                                           VariantCase{"filtered", 1, true, nullptr},
-                                           VariantCase{"filtered off", 1, false, nullptr},
+                                           VariantCase{"filtered", 1, true, "move 696 300"},
+                                           VariantCase{"filtered off", 1, false, "move 700 300"},
                                            VariantCase{"smoothed", 2, true, "move 696 300"},
                                            VariantCase{"smoothed off", 2, false, "move 700 300"}),
                          [](const ::testing::TestParamInfo<VariantCase>& info) {
@@ -156,24 +154,27 @@ INSTANTIATE_TEST_SUITE_P(Variants, MouseCtrlStrokeVariantTest,
                            return n;
                          });
 
-// The style's own smoothing: with STYLE_SMOOTHING off the smoothed variant draws the samples
-// (its two smoothers trail by tens of pixels on this stroke) and a style's per-report weights
-// are not taken; on, both are as before.
+// The style's own smoothing: with STYLE_SMOOTHING off the smoothed variant and the
+// jitter-suppressing one draw the samples (their filters trail by tens of pixels on this stroke)
+// and a style's per-report weights are not taken; on, all three are as before.
 TEST(MouseCtrlStrokeFilter, StyleSmoothingSwitchesTheStylesOwnAveraging) {
   for (bool on : {false, true}) {
     CMouseCtrlSmoothers::Shared().Reset();
-    CMouseCtrlRecorder smoothed, weighted;
+    CMouseCtrlRecorder smoothed, filtered, weighted;
     MouseSettings s;
     s.fRC1 = 1;
     s.bStyleSmoothing = on;
     smoothed.SetSettings(s);
+    filtered.SetSettings(s);
     weighted.SetSettings(s);
     weighted.SetWeights(0.25f, 0.75f);
     for (int k = 0; k <= 10; ++k) {
       smoothed.MouseActionSmoothed(100 + 30 * k, 300, kMouseTouch);
+      filtered.MouseActionFiltered(100 + 30 * k, 300, kMouseTouch);
       weighted.MouseAction(100 + 30 * k, 300, kMouseTouch);
     }
     EXPECT_EQ(smoothed.Calls().back() == "move 400 300", !on) << smoothed.Calls().back();
+    EXPECT_EQ(filtered.Calls().back() == "move 400 300", !on) << filtered.Calls().back();
     EXPECT_EQ(weighted.Calls().back() == "move 400 300", !on) << weighted.Calls().back();
   }
 }
