@@ -7,6 +7,12 @@
 void CMouseCtrlStrokeFilter::Start(MousePoint at) {
   m_X = at.x;
   m_Y = at.y;
+  m_Out = at;
+}
+
+int CMouseCtrlStrokeFilter::Pixel(double at, int shown) {
+  if (std::fabs(at - shown) <= 0.5 + kHoldPx) return shown;
+  return MouseTrunc(std::round(at));
 }
 
 MousePoint CMouseCtrlStrokeFilter::Feed(MousePoint in) {
@@ -18,5 +24,6 @@ MousePoint CMouseCtrlStrokeFilter::Feed(MousePoint in) {
     m_X = in.x - ex / e * lag;
     m_Y = in.y - ey / e * lag;
   }
-  return MousePoint{MouseTrunc(std::round(m_X)), MouseTrunc(std::round(m_Y))};
+  m_Out = MousePoint{Pixel(m_X, m_Out.x), Pixel(m_Y, m_Out.y)};
+  return m_Out;
 }

@@ -25,6 +25,11 @@ class CMouseCtrlStrokeFilter {
   // At 1 m/s (4.8 px a report) with 1 px of jitter, on the tightest loops of handwriting (about
   // 16 px radius), the worst of the two together is least for L near 4.
   static constexpr double kMaxLagPx = 4.0;
+  // How far past the middle between two pixels the average must go before the pointer takes the
+  // next pixel. At rest the average wanders by sqrt(w / (2 - w)) = 1/6 px per axis for 1 px of
+  // jitter; a pen held where its average sits on a pixel boundary would otherwise flip the
+  // pointer between two pixels and keep half a pixel of the jitter. Two such wanders, 1/3 px.
+  static constexpr double kHoldPx = 1.0 / 3.0;
 
   // A press: the pointer starts where the pen touched.
   void Start(MousePoint at);
@@ -32,6 +37,9 @@ class CMouseCtrlStrokeFilter {
   MousePoint Feed(MousePoint in);
 
  private:
+  static int Pixel(double at, int shown);
+
   double m_X = 0;
   double m_Y = 0;
+  MousePoint m_Out;  // the pixel last given
 };

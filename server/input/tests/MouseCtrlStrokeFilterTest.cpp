@@ -40,24 +40,42 @@ double Rms(const std::vector<MousePoint>& v) {
 }
 
 // A held pen with 0.5 to 1.5 px RMS of jitter per axis: the pointer's wander is at most a third of
-// the samples', once the average has settled. (Near 2 px the larger steps reach the leash and the
-// reduction falls to about 3x.)
+// the samples', once the average has settled, also where the pen's mean lies on the boundary
+// between two pixels. (Near 2 px the larger steps reach the leash and the reduction falls to
+// about 3x.)
 TEST(MouseCtrlStrokeFilter, StillsTheJitterOfAHeldPen) {
-  for (double sigma : {0.5, 1.0, 1.5}) {
+  for (double sigma : {0.5, 1.0, 1.5})
+    for (double mid : {0.0, 0.5}) {
     Jitter jitter(11);
     CMouseCtrlStrokeFilter f;
     f.Start({800, 500});
     std::vector<MousePoint> in, out;
     for (int k = 0; k < 400; ++k) {
-      const MousePoint p{static_cast<int>(std::lround(800 + jitter.Next(sigma))),
-                         static_cast<int>(std::lround(500 + jitter.Next(sigma)))};
+      const MousePoint p{static_cast<int>(std::floor(800 + mid + jitter.Next(sigma))),
+                         static_cast<int>(std::floor(500 + mid + jitter.Next(sigma)))};
       const MousePoint o = f.Feed(p);
       if (k < 100) continue;
       in.push_back(p);
       out.push_back(o);
     }
-    EXPECT_LE(Rms(out) * 3, Rms(in)) << "jitter " << sigma << ": in " << Rms(in) << ", out " << Rms(out);
+    EXPECT_LE(Rms(out) * 3, Rms(in)) << "jitter " << sigma << ", mean at +" << mid << ": in " << Rms(in)
+                                     << ", out " << Rms(out);
   }
+}
+
+// Samples that alternate between two pixels put the average on their boundary: the pointer keeps
+// one of them instead of flipping with every report.
+TEST(MouseCtrlStrokeFilter, AverageOnAPixelBoundaryDoesNotFlip) {
+  CMouseCtrlStrokeFilter f;
+  f.Start({100, 200});
+  MousePoint last = f.Feed({101, 201});
+  int changes = 0;
+  for (int k = 0; k < 300; ++k) {
+    const MousePoint o = f.Feed(k % 2 ? MousePoint{101, 201} : MousePoint{100, 200});
+    if (k >= 100 && !(o == last)) ++changes;
+    last = o;
+  }
+  EXPECT_EQ(changes, 0);
 }
 
 // A straight stroke, slow to very fast: the pointer stays on the line (within the pixel grid) and
