@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "EtpdReport.h"
 #include "InstallTree.h"
+#include "StrokeModel.h"
 #include "PointerLog.h"
 #include "SimBoardPeer.h"
 #include "Sockets.h"
@@ -329,11 +330,13 @@ TEST_F(PenBoard, StartDualBurstAtAnUnansweredPortLeavesThePenMoving) {
   for (int i = 0; i < 8; ++i)
     ASSERT_TRUE(app->SendTo(kLinkPort, "#Zyn@StartDual@" + std::to_string(port.Port())));
   size_t mark = pointer->Mark();
-  // Each point of a stroke reaches the pointer at once (a connect used to wait up to 1 s).
+  // Each point of a stroke reaches the pointer at once (a connect used to wait up to 1 s), where
+  // the stroke filter draws it.
+  StrokeModel model(rig::Smoothing::kNone);
   for (const Raw& r : kStroke) {
     const auto start = std::chrono::steady_clock::now();
     Send(Touch(r));
-    const Pixel want = Expected(r);
+    const Pixel want = model.Next(Expected(r));
     ASSERT_GE(pointer->WaitMotionTo(want.x, want.y, 15000, mark), 0) << Diagnostics(mark);
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -504,10 +507,12 @@ TEST_F(PenBoard, UnreadableConfigurationAtArrivalFallsBackToDefaults) {
   ExpectArrival(120000);
   size_t mark = pointer->Mark();
   const std::vector<Raw> path = {{4097, 4097}, {8193, 12289}};
+  // The default settings: the stroke filter draws the stroke.
+  StrokeModel model(rig::Smoothing::kNone);
   for (const Raw& p : path) {
     Send(Touch(p));
-    const Pixel want = {RoundPixel((p.x - 1) * (kWidth - 1) / 16383.0),
-                        RoundPixel((p.y - 1) * (kHeight - 1) / 16383.0)};
+    const Pixel want = model.Next({RoundPixel((p.x - 1) * (kWidth - 1) / 16383.0),
+                                   RoundPixel((p.y - 1) * (kHeight - 1) / 16383.0)});
     EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 60000, mark), 0)
         << want.x << "," << want.y << "\n" << Diagnostics(mark);
   }

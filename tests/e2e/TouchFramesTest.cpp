@@ -66,6 +66,10 @@ class TouchFrames : public RigTest, public ::testing::WithParamInterface<TouchFr
   }
 
   void Start() {
+    // These tests follow where the frames' reports land (midpoints, identifiers, gestures, the
+    // two users): the pointer is drawn as the style leaves it. The stroke filter after it is seen
+    // in the families' stroke test.
+    ASSERT_TRUE(tree.Set(F().Section(), "Constants", "STROKE_FILTER", "0"));
     rig.SetServerEnv("BOARD_WHITEBOARD_RUN", tree.Home() + "/no-whiteboard");
     StartBoard(F());
   }
