@@ -20,6 +20,7 @@
 #include "InstallTree.h"
 #include "PointerLog.h"
 #include "Sockets.h"
+#include "StrokeModel.h"
 #include "TempDir.h"
 #include "UinputRecord.h"
 #include "XPointer.h"
@@ -104,9 +105,12 @@ TEST(WaylandSession, DaemonStartsWithoutXAndGivesTheBoardAUinputPointer) {
     int x, y;
   } touches[] = {{2000, 3000, Target(kWidth, 0), Target(kHeight, 0)},
                  {14000, 13000, Target(kWidth, 1), Target(kHeight, 1)}};
+  // The default settings: the stroke filter draws the stroke.
+  StrokeModel model(rig::Smoothing::kNone);
   for (const Touch& t : touches) {
     ASSERT_TRUE(sim.SendLine(etpd::SimLine(etpd::Report(etpd::kPen1, etpd::kTouch, t.rawX, t.rawY))));
-    EXPECT_GE(pointer->WaitMotionTo(t.x, t.y, 5000), 0) << t.x << "," << t.y << "\n" << pointer->Output();
+    const rig::Pixel want = model.Next({t.x, t.y});
+    EXPECT_GE(pointer->WaitMotionTo(want.x, want.y, 5000), 0) << want.x << "," << want.y << "\n" << pointer->Output();
   }
   ASSERT_TRUE(sim.SendLine(etpd::SimLine(etpd::Report(etpd::kPen1, etpd::kUp, 14000, 13000))));
   ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 5000), 0) << pointer->Output();
