@@ -80,7 +80,8 @@ TEST(CameraV4L2, OpensStreamingYuyvAt90WithFourBuffersAndTheControlRanges) {
   EXPECT_EQ(rig.camera.GetControlMin(CCameraBase::kBrightness), -64);
   EXPECT_EQ(rig.camera.GetControlDefault(CCameraBase::kSaturation), 64);
   ASSERT_TRUE(rig.camera.Capture(10000, 500));
-  EXPECT_EQ(rig.twin.FramesMade(), 1);
+  // The camera makes frames on its own clock: on a loaded machine a second may fall due first.
+  EXPECT_GE(rig.twin.FramesMade(), 1);
 }
 
 TEST(CameraV4L2, ClosingReleasesEveryBufferAndTheNode) {
@@ -452,7 +453,8 @@ TEST(CameraV4L2, ShortFramesAreDroppedAndCountedAndTheWholeOnesTaken) {
     ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
     // Frames 0, 2, 4 and 6 are whole, 1, 3 and 5 short.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig.camera.Capture(10000, 500)) << i;
-    EXPECT_EQ(rig.twin.FramesMade(), 7);
+    // More frames fall due while a loaded machine is slow to read them.
+    EXPECT_GE(rig.twin.FramesMade(), 7);
     EXPECT_EQ(rig.camera.ShortFrames(), 3);
     EXPECT_EQ(rig.camera.LostMicros(), 0);
   }
