@@ -390,6 +390,35 @@ bool UinputRow(pid_t& server, const std::string& display, SimBoardPeer& board,
 // shows it: the row shows the whole road and what it takes beyond the frame period.
 constexpr double kCameraPeriodUs = 1e6 / 90;
 
+// A processed frame with a spot, as board-server's LTWork trace tells it: the camera driver's
+// time stamp, the end of the wait for it and when it was taken (CLOCK_MONOTONIC, ns), and where
+// the first spot lies (camera pixels).
+struct FrameTrace {
+  int64_t stampNs = 0, wokeNs = 0, takenNs = 0;
+  double x = 0, y = 0;
+};
+
+// The frames traced in the log from *offset on; moves *offset past the last whole line.
+std::vector<FrameTrace> FrameTraces(const std::string& log, size_t* offset) {
+  const std::string all = ReadFile(log);
+  std::vector<FrameTrace> out;
+  size_t at = *offset;
+  for (size_t end = all.find('\n', at); end != std::string::npos; at = end + 1, end = all.find('\n', at)) {
+    const size_t f = all.find("frame stamp ", at);
+    if (f == std::string::npos || f > end) continue;
+    FrameTrace t;
+    long long s = 0, w = 0, k = 0;
+    if (sscanf(all.c_str() + f, "frame stamp %lld woke %lld taken %lld spot %lf %lf", &s, &w, &k, &t.x, &t.y) != 5)
+      continue;
+    t.stampNs = s;
+    t.wokeNs = w;
+    t.takenNs = k;
+    out.push_back(t);
+  }
+  *offset = at;
+  return out;
+}
+
 bool CameraRow(pid_t& server, const std::string& display, const std::string& dir, int count, MotionClock& clock) {
   Stop(server);
   server = -1;
@@ -424,7 +453,8 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
   if (ok)
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-                    "BOARD_SIM_SOCKET=" + dir + "/camera.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML},
+                    "BOARD_SIM_SOCKET=" + dir + "/camera.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML,
+                    "BOARD_TRACE=LTWork"},
                    log);
   ok = ok && WaitForText(simLog, "connected", 15000) && say("plug camera 1908:2311") >= 0 &&
        WaitForCount(log, "StyleLT", taken, 15000);
@@ -433,6 +463,9 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
   auto cameraX = [](int k) { return 60 + 4 * (k % 50); };
   constexpr double kCameraY = 120;
   Samples viaServer;
+  // From the frame's time stamp on: to the motion event, and its parts.
+  std::vector<double> fromFrame, toWoken, woken, toMotion;
+  size_t logOffset = 0;
   const int64_t period = 3 * static_cast<int64_t>(kCameraPeriodUs * 1000);
   for (int b = 0; ok && b < kBlocks; ++b) {
     clock.Clear();
@@ -450,6 +483,7 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
     viaServer.cpuNs += CpuNs(server) - cpu0;
     viaServer.sent += n;
     const std::vector<MotionClock::Arrival> arrivals = clock.Take();
+    const std::vector<FrameTrace> frames = FrameTraces(log, &logOffset);
     size_t next = 0;
     for (int k = 0; k < n; ++k) {
       if (sentAt[k] < 0) continue;
@@ -459,6 +493,16 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
         if (std::fabs(arrivals[i].x - 6.0 * cameraX(k)) > 8) continue;
         viaServer.us.push_back((arrivals[i].ns - sentAt[k]) / 1000.0);
         next = i + 1;
+        // The frame that moved it: the first taken after the move that shows the spot there.
+        for (const FrameTrace& f : frames) {
+          if (f.takenNs < sentAt[k] || std::fabs(f.x - cameraX(k)) > 1.0) continue;
+          if (f.takenNs > arrivals[i].ns || f.stampNs <= 0) break;
+          fromFrame.push_back((arrivals[i].ns - f.stampNs) / 1000.0);
+          toWoken.push_back((f.wokeNs - f.stampNs) / 1000.0);
+          woken.push_back((f.takenNs - f.wokeNs) / 1000.0);
+          toMotion.push_back((arrivals[i].ns - f.takenNs) / 1000.0);
+          break;
+        }
         break;
       }
     }
@@ -475,6 +519,15 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
            "LT (camera)", viaServer.sent, static_cast<int>(viaServer.us.size()), viaServer.P(0.5), viaServer.P(0.99),
            viaServer.CpuPerReportUs(), fastest, viaServer.P(0.5) - kCameraPeriodUs / 2, kCameraPeriodUs + 1000,
            viaServer.P(0.5) <= kCameraPeriodUs + 1000 ? "met" : "NOT MET");
+    // The simulated camera draws a frame when it is dequeued (a real one has it drawn when it
+    // becomes readable): that drawing sits between the wake-up and the frame taken.
+    const double beyondDrawing = Percentile(fromFrame, 0.5) - Percentile(woken, 0.5);
+    printf("%-12s frames %4zu  delivery to motion p50 %7.1f us  p99 %7.1f us  | p50 of its parts: stamp to wake-up"
+           " %6.1f, wake-up to frame taken (the twin draws it) %6.1f, taken to motion %6.1f  | less the drawing"
+           " %6.1f us, goal < 1000 us: %s\n",
+           "LT (camera)", fromFrame.size(), Percentile(fromFrame, 0.5), Percentile(fromFrame, 0.99),
+           Percentile(toWoken, 0.5), Percentile(woken, 0.5), Percentile(toMotion, 0.5), beyondDrawing,
+           beyondDrawing < 1000 ? "met" : "NOT MET");
     fflush(stdout);
   }
   say("quit");
