@@ -1,8 +1,9 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
 // private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT; and a
-// camera board, LT, from the spot shown to the motion); the CPU time board-server spends per
-// report; and what the daemon costs while idle, without a board and with a silent one.
+// camera board, LT, from the spot shown and from the frame's time stamp to the motion); the CPU
+// time board-server spends per report; and what the daemon costs while idle, without a board and
+// with a silent one.
 //
 // Usage: latency-bench [REPORTS [RATE_HZ [ROWS]]]   (defaults 2000 reports per style at 200 Hz;
 //        ROWS: comma-separated style names, e.g. ETPD,UI,IR, and "uinput", "LT" (the camera),
@@ -12,8 +13,9 @@
 // short blocks that alternate with blocks of direct-inject at the same rate (PairedBlocks.h), and
 // the line shows both, the ratios per pair of blocks, and the processor time and scheduler runs
 // per report, which the load does not stretch.
-// Run it alone on its loopback (it uses the local link's fixed ports): /work/isolate.sh or
-// equivalent. The boards are played by SimBoardPeer (the PS, PSD and UI boards with the ids of
+// Run it alone on its loopback (it uses the local link's fixed ports): tests/support/isolated.sh
+// or equivalent. direct-inject takes the road of the style it is compared with: a
+// pseudo-terminal for the serial styles, the simulated HID link for the HID styles. The boards are played by SimBoardPeer (the PS, PSD and UI boards with the ids of
 // the tests' catalogue); a report's send time is taken just before it leaves. The arrival is
 // taken by an XI2 client in this process when the X server delivers the raw motion event.
 #include <X11/Xlib.h>
@@ -387,7 +389,9 @@ bool UinputRow(pid_t& server, const std::string& display, SimBoardPeer& board,
 // third frame period, each move written to board-sim just before the time is taken; the motion
 // that answers it is the first at the spot's new place. The simulated camera in board-server makes
 // a frame every 11.1 ms (90 a second), so a move waits up to a frame period for the frame that
-// shows it: the row shows the whole road and what it takes beyond the frame period.
+// shows it: the first line shows the whole road and what it takes beyond the frame period, the
+// second the road from the frame's time stamp on (the camera's delivery), from board-server's
+// LTWork trace of each frame with a spot.
 constexpr double kCameraPeriodUs = 1e6 / 90;
 
 // A processed frame with a spot, as board-server's LTWork trace tells it: the camera driver's
@@ -546,7 +550,7 @@ int main(int argc, char** argv) {
   const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : "";
   auto wanted = [&](const char* name) { return only.empty() || only.find("," + std::string(name) + ",") != std::string::npos; };
   if (count < kBlocks * 10 || rate < 1) {
-    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ]]   (REPORTS at least %d)\n", kBlocks * 10);
+    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ [ROWS]]]   (REPORTS at least %d)\n", kBlocks * 10);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
