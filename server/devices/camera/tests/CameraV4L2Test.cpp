@@ -84,6 +84,29 @@ TEST(CameraV4L2, OpensStreamingYuyvAt90WithFourBuffersAndTheControlRanges) {
   EXPECT_GE(rig.twin.FramesMade(), 1);
 }
 
+// The driver stamps each frame with when it came, on the frame timetable, not when it was
+// dequeued, so that a reader learns how long a frame waited for it.
+TEST(CameraV4L2, FramesCarryTheDriversStampOnTheFrameTimetable) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  const int64_t period = rig.twin.FramePeriod().count() * 1000;
+  std::vector<FrameTimes> frames;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(rig.camera.Capture(10000, 500));
+    frames.push_back(rig.camera.CurrentFrameTimes());
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameTimes& t = frames[i];
+    ASSERT_GT(t.stampNs, 0) << i;
+    EXPECT_LE(t.stampNs, t.wokeNs) << i;
+    EXPECT_LE(t.wokeNs, t.takenNs) << i;
+    if (i == 0) continue;
+    const int64_t apart = t.stampNs - frames[i - 1].stampNs;
+    EXPECT_EQ(apart % period, 0) << i;
+    EXPECT_GE(apart, period) << i;
+  }
+}
+
 TEST(CameraV4L2, ClosingReleasesEveryBufferAndTheNode) {
   Rig rig;
   ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
