@@ -195,7 +195,7 @@ struct Board {
   bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
     config = fuzzsupport::PrivateDir() + "/config-" + style.name() + (softKeys ? "-soft" : "") +
              (hardwareKeys ? "-keys" : "") + ".xml";
-    if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
+    if (!fuzzsupport::WriteFile(config, fuzzsupport::ConfigTextFor(style.row.section))) abort();
     if (softKeys) {
       CConfigXML cfg;
       if (cfg.Open(config.c_str())) {

@@ -16,6 +16,10 @@ void QuietProcess();
 const std::string& PrivateDir();
 // The shipped config.xml, read once.
 const std::string& DefaultConfigText();
+// The shipped config.xml as one board reads it: "Global" and the board's own section, without
+// the comments. A style reads nothing else, and its configuration is read again at every
+// calibration start, reload and pen-tray change: the whole file parses some four times slower.
+std::string ConfigTextFor(const char* section);
 // Writes text to path (replacing it); false on failure.
 bool WriteFile(const std::string& path, const std::string& text);
 
