@@ -17,7 +17,9 @@
 // configuration at its first input and kept, with its configuration file, in its mode; an event
 // that ends the mode has the next input enter it again. The records are cleared per input.
 // Making a work thread per input reads and writes its configuration a dozen times, which held
-// the target to about a hundred inputs a second. What persists is what a long-running board
+// the target to about a hundred inputs a second. The configuration is the shipped file cut to
+// what a style reads ("Global" and its own section): a calibration start, a reload or a pen-tray
+// change still reads it, as on a board, but parses some 16 nodes instead of 150. What persists is what a long-running board
 // carries: a held pointer, latches, tracks, a calibration run under way or saved. An input may
 // unplug its board (a rare event); the next input plugs a fresh one, so the destruction path is
 // fuzzed too. A crash that a saved input does not reproduce on its own needs the inputs before
@@ -195,7 +197,10 @@ struct Board {
   bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
     config = fuzzsupport::PrivateDir() + "/config-" + style.name() + (softKeys ? "-soft" : "") +
              (hardwareKeys ? "-keys" : "") + ".xml";
-    if (!fuzzsupport::WriteFile(config, fuzzsupport::ConfigTextFor(style.row.section))) abort();
+    static std::string texts[kStyleCount];  // a board of each style is plugged 20 times
+    std::string& text = texts[&style.encoder - kEncoders];
+    if (text.empty()) text = fuzzsupport::ConfigTextFor(style.row.section);
+    if (!fuzzsupport::WriteFile(config, text)) abort();
     if (softKeys) {
       CConfigXML cfg;
       if (cfg.Open(config.c_str())) {
@@ -337,26 +342,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Report r;
     switch (op >> 6) {
       case 0:
-      case 1: {
-        std::string bytes = in.Take(n);
-        r.assign(bytes.begin(), bytes.end());
+      case 1:
+        r.resize(static_cast<size_t>(n));
+        r.resize(in.TakeInto(r.data(), r.size()));
         if (op >> 6 == 1) encoder.seal(r);
         break;
-      }
-      case 2: {
+      case 2:
         r.assign(static_cast<size_t>(style.row.reportLength), 0);
         r[0] = encoder.headers[(op >> 5) & 1];
-        std::string body = in.Take(static_cast<size_t>(encoder.bodyLength));
-        for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
+        in.TakeInto(r.data() + 1, static_cast<size_t>(encoder.bodyLength));
         encoder.seal(r);
         break;
-      }
       default:
         if (!Event(board, n, in, costly)) board.Unplug();
         continue;
     }
     if (r.empty()) r.push_back(0);  // an empty entry would read as silence
-    board.device->Push(r);
+    board.device->Push(std::move(r));
     board.work->ReadOnce();
     ++count.reports;
   }
