@@ -134,6 +134,17 @@ for t in "${targets[@]}"; do
     fi
   else
     summary+=("$t: ${rate:-?} exec/s, ${runs:-?} executions in ${seconds} s")
+    # The learned inputs cut to a set that reaches the same: where state persists across inputs
+    # (styles, image), the hit counts differ from run to run and each run kept a thousand more,
+    # all replayed at the start of the next (3,500 took 3 of its 20 s). After the timed run.
+    merged=$build/corpus/.$t-merged
+    rm -rf "$merged" && mkdir -p "$merged"
+    if "$bin" -merge=1 -timeout=10 "$merged" "$work" >"$log.merge" 2>&1; then
+      rm -rf "$work" && mv "$merged" "$work"
+    else
+      rm -rf "$merged"
+      summary+=("  (its learned inputs were not merged; log $log.merge)")
+    fi
   fi
   while IFS= read -r line; do summary+=("  $line"); done < <(
     awk '/^fuzz-count:/ { if (!inblock) { n = 0; inblock = 1 } last[++n] = $0; next }
