@@ -3,8 +3,9 @@
 // application (local link, dual connection, timers).
 //
 // Input: style row, mode byte (bits 0-1 normal, calibration, dual, split; bit 2 hardware keys;
-// bit 3 soft-key learning instead of calibration; bit 4 soft keys on), mode argument, then a
-// program of steps:
+// bit 3 soft-key learning instead of calibration; bit 4 soft keys on; bit 5 the whiteboard
+// application running, so pen-tray keys wait for its answer; bit 6 it claims them, answering
+// during the work thread's next pause), mode argument, then a program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
 //   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
@@ -152,10 +153,12 @@ enum Mode { kNormal, kCalibration, kDual, kSplit, kKeyLearning, kModeCount };
 const char* const kModeNames[kModeCount] = {"normal", "calibration", "dual", "split",
                                             "soft-key learning"};
 
-// What each style ran: inputs by mode, inputs with soft keys on, reports read.
+// What each style ran: inputs by mode, inputs with soft keys on, with the whiteboard application
+// running, reports read.
 struct StyleCount {
   long inputs[kModeCount] = {};
   long softKeys = 0;
+  long whiteboard = 0;
   long reports = 0;
 };
 StyleCount g_Counts[kStyleCount];
@@ -165,10 +168,14 @@ void PrintCounts() {
     const StyleCount& c = g_Counts[i];
     fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", StyleAt(i).name(), c.reports);
     for (int m = 0; m < kModeCount; ++m) fprintf(stderr, "%s %ld, ", kModeNames[m], c.inputs[m]);
-    fprintf(stderr, "soft keys on %ld\n", c.softKeys);
+    fprintf(stderr, "soft keys on %ld, whiteboard running %ld\n", c.softKeys, c.whiteboard);
   }
 }
 
+
+// The whiteboard application's claim of a pen-tray key ("InBoardFrm") is set by the main thread
+// while the work thread waits in its answer window; here it comes at the next pause.
+bool g_ClaimKeys = false;
 
 // CVirtualClock with a pause that only moves the time on. Its own pause also yields the
 // processor, for tests whose work thread runs beside the test; here the work thread is stepped
@@ -178,6 +185,7 @@ class SteppedClock : public CVirtualClock {
  public:
   using CVirtualClock::CVirtualClock;
   void Pause(int micros) override {
+    if (g_ClaimKeys) g_bInBoardFrame = true;
     if (micros > 0) Advance(micros);
   }
 };
@@ -327,11 +335,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys];
   if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys)) return 0;
   board.Clear();
-  g_bWhiteboardStarted = false;  // true would make the pen-tray keys wait for the application
+  g_bWhiteboardStarted = (modeByte & 32) != 0;
+  g_ClaimKeys = (modeByte & 64) != 0;
   g_bInBoardFrame = false;
   board.EnterMode(mode, arg);
   ++count.inputs[mode];
   if (softKeys) ++count.softKeys;
+  if (g_bWhiteboardStarted) ++count.whiteboard;
 
   bool costly = false;
   for (int step = 0; step < 64 && !in.Empty() && board.work; ++step) {
