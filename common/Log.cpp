@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@ std::mutex& MaskMutex() {
 
 const char kAll[] = "all";
 
+// Whether any mask is enabled: with none (the default), a trace costs one load, not a lock and a
+// look-up, on paths that run for every report.
+std::atomic<bool> g_bAnyMask{false};
+
 // Enabled masks; filled from BOARD_TRACE on first use.
 std::set<std::string>& Masks() {
   static std::set<std::string> masks = [] {
@@ -38,9 +43,19 @@ std::set<std::string>& Masks() {
         name += *p;
       }
     }
+    g_bAnyMask = !fromEnv.empty();
     return fromEnv;
   }();
   return masks;
+}
+
+bool AnyMask() {
+  static const bool loaded = [] {
+    std::lock_guard<std::mutex> lock(MaskMutex());
+    return !Masks().empty();
+  }();
+  (void)loaded;
+  return g_bAnyMask.load(std::memory_order_relaxed);
 }
 
 void WriteLine(const char* tag, const char* text, size_t length) {
@@ -65,14 +80,17 @@ void WriteStamped(const char* tag, const char* fmt, va_list ap) {
 void EnableMask(const std::string& mask) {
   std::lock_guard<std::mutex> lock(MaskMutex());
   Masks().insert(mask);
+  g_bAnyMask = true;
 }
 
 void DisableAllMasks() {
   std::lock_guard<std::mutex> lock(MaskMutex());
   Masks().clear();
+  g_bAnyMask = false;
 }
 
 bool IsMaskEnabled(const std::string& mask) {
+  if (!AnyMask()) return false;
   std::lock_guard<std::mutex> lock(MaskMutex());
   return Masks().count(mask) != 0 || Masks().count(kAll) != 0;
 }
@@ -92,7 +110,7 @@ void Error(const char* fmt, ...) {
 }
 
 void Trace(const char* mask, const char* fmt, ...) {
-  if (!IsMaskEnabled(mask)) return;
+  if (!AnyMask() || !IsMaskEnabled(mask)) return;
   va_list ap;
   va_start(ap, fmt);
   WriteStamped("", fmt, ap);
@@ -100,7 +118,7 @@ void Trace(const char* mask, const char* fmt, ...) {
 }
 
 void Out(const char* fmt, ...) {
-  if (!IsMaskEnabled(DebugMask())) return;
+  if (!AnyMask() || !IsMaskEnabled(DebugMask())) return;
   char text[1024];
   va_list ap;
   va_start(ap, fmt);

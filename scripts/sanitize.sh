@@ -76,7 +76,9 @@ fi
 
 echo "== $kind sanitizer: testing"
 cd "$build" || exit 1
-"${wrap[@]}" ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$build/ctest-$kind.log"
+# Under a sanitizer an end-to-end test's programs take about a third of a core: two per core.
+"${wrap[@]}" "$top/scripts/run-ctest.sh" "$build" 2 --output-on-failure --timeout 600 \
+  --repeat until-pass:2 "$@" 2>&1 | tee "$build/ctest-$kind.log"
 rc=${PIPESTATUS[0]}
 if ! show_reports; then
   echo "$kind sanitizer: reports were written (above)"

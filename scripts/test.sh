@@ -77,7 +77,8 @@ fi
 echo "== normal build"
 normal_rc=0
 if "$top/scripts/build.sh"; then
-  (cd "${BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$(nproc)" --timeout 300) 2>&1 |
+  # An end-to-end test's programs take about a fifth of a core here: three per core.
+  "$top/scripts/run-ctest.sh" "${BUILD_DIR:-$top/build}" 3 --output-on-failure --timeout 300 2>&1 |
     tee "$logs/normal.log"
   normal_rc=${PIPESTATUS[0]}
 else

@@ -1,16 +1,21 @@
 // latency-bench: how long a pen report takes from the board's line to the X server's motion
 // event, through board-server and through direct-inject (the shortest possible road), on a
 // private Xvfb, for each board style (pen boards ETPD, PS, PSD, UI; touch frames IR, IRX, DVT; and a
-// camera board, LT, from the spot shown to the motion); the CPU time board-server spends per
-// report; and what the daemon costs while idle, without a board and with a silent one.
+// camera board, LT, from the spot shown and from the frame's time stamp to the motion); the CPU
+// time board-server spends per report; and what the daemon costs while idle, without a board and
+// with a silent one.
 //
-// Usage: latency-bench [REPORTS [RATE_HZ [STYLES]]]   (defaults 2000 reports per style at 200 Hz;
-//        STYLES: comma-separated names, e.g. ETPD,UI,IR; default all)
+// Usage: latency-bench [REPORTS [RATE_HZ [ROWS]]]   (defaults 2000 reports per style at 200 Hz;
+//        ROWS: comma-separated style names, e.g. ETPD,UI,IR, and "uinput", "LT" (the camera),
+//        "idle" (the idle daemon's share of a core); default all)
 //
 // Shared machines swing fivefold in CPU speed from one run to the next, so each style runs in
-// blocks that alternate with blocks of direct-inject, and the line shows both and their ratios.
-// Run it alone on its loopback (it uses the local link's fixed ports): /work/isolate.sh or
-// equivalent. The boards are played by SimBoardPeer (the PS, PSD and UI boards with the ids of
+// short blocks that alternate with blocks of direct-inject at the same rate (PairedBlocks.h), and
+// the line shows both, the ratios per pair of blocks, and the processor time and scheduler runs
+// per report, which the load does not stretch.
+// Run it alone on its loopback (it uses the local link's fixed ports): tests/support/isolated.sh
+// or equivalent. direct-inject takes the road of the style it is compared with: a
+// pseudo-terminal for the serial styles, the simulated HID link for the HID styles. The boards are played by SimBoardPeer (the PS, PSD and UI boards with the ids of
 // the tests' catalogue); a report's send time is taken just before it leaves. The arrival is
 // taken by an XI2 client in this process when the X server delivers the raw motion event.
 #include <X11/Xlib.h>
@@ -46,6 +51,7 @@
 #include "ConfigXML.h"
 #include "EtpdReport.h"
 #include "IrFrameReports.h"
+#include "PairedBlocks.h"
 #include "PenReports.h"
 #include "BenchProcess.h"
 #include "SimBoardPeer.h"
@@ -98,11 +104,7 @@ std::string StartXvfb(pid_t* pid) {
 // Raw motion events as the X server delivers them to a client.
 class MotionClock {
  public:
-  struct Arrival {
-    int64_t ns;          // CLOCK_MONOTONIC at receipt
-    unsigned long time;  // the event's server time, ms
-    double x = -1, y = -1;  // the absolute position the event carries, when it carries one
-  };
+  using Arrival = MotionArrival;
 
   bool Start(const std::string& display) {
     m_pDisplay = XOpenDisplay(display.c_str());
@@ -153,7 +155,8 @@ class MotionClock {
       if (!XGetEventData(m_pDisplay, cookie)) continue;
       if (cookie->evtype == XI_RawMotion) {
         auto* raw = static_cast<XIRawEvent*>(cookie->data);
-        Arrival a{at, static_cast<unsigned long>(raw->time)};
+        Arrival a;
+        a.ns = at;
         const unsigned char* mask = raw->valuators.mask;
         if (raw->valuators.mask_len > 0 && XIMaskIsSet(mask, 0) && XIMaskIsSet(mask, 1)) {
           a.x = raw->valuators.values[0];
@@ -193,7 +196,9 @@ class UinputRecordClock {
       if (sscanf(line.c_str(), "E %lld %d %d", &ns, &type, &code) != 3) continue;
       if (type == 3) position = true;  // EV_ABS
       if (type == 0 && position) {     // EV_SYN closing a frame with a position
-        out.push_back({static_cast<int64_t>(ns), 0});
+        MotionArrival a;
+        a.ns = static_cast<int64_t>(ns);
+        out.push_back(a);
         position = false;
       }
     }
@@ -205,12 +210,6 @@ class UinputRecordClock {
   size_t m_Offset = 0;
 };
 
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(std::ceil(q * v.size()));
-  return v[std::min(v.size(), std::max<size_t>(i, 1)) - 1];
-}
 
 // The k-th report of a stroke: a zig-zag that drifts down the board, so every report moves the
 // pointer (also through smoothing), in steps the UI board's jump filter believes.
@@ -228,36 +227,6 @@ struct Samples {
   double P(double q) const { return Percentile(us, q); }
   double CpuPerReportUs() const { return sent ? cpuNs / 1000.0 / sent : 0; }
 };
-
-// Sends `count` reports at `rateHz` through `send` (which returns the send time, or -1) and pairs
-// each with the first motion that arrived after it and before the next report left.
-template <typename Clock>
-void Measure(Clock& clock, int count, int rateHz,
-             const std::function<std::vector<uint8_t>(int k, bool touch)>& report,
-             const std::function<int64_t(const std::vector<uint8_t>&)>& send, Samples& into) {
-  clock.Clear();
-  const int64_t period = 1000000000LL / rateHz;
-  std::vector<int64_t> sentAt;
-  const int64_t start = Now() + 20000000;
-  for (int k = 0; k < count; ++k) {
-    SleepUntil(start + k * period);
-    sentAt.push_back(send(report(k, true)));
-  }
-  usleep(200000);
-  send(report(count - 1, false));
-  usleep(150000);
-  std::vector<MotionClock::Arrival> arrivals = clock.Take();
-  into.sent += count;
-  size_t next = 0;
-  for (int k = 0; k < count; ++k) {
-    if (sentAt[k] < 0) continue;
-    while (next < arrivals.size() && arrivals[next].ns < sentAt[k]) ++next;
-    if (next >= arrivals.size()) break;
-    if (k + 1 < count && arrivals[next].ns >= sentAt[k + 1]) continue;
-    into.us.push_back((arrivals[next].ns - sentAt[k]) / 1000.0);
-    ++next;
-  }
-}
 
 // CPU time of every thread of a process, in nanoseconds (per-thread schedstat, not 10 ms ticks).
 double CpuNs(pid_t pid) {
@@ -349,15 +318,27 @@ double IdleShare(pid_t pid, int seconds) {
   return (CpuNs(pid) - before) / static_cast<double>(Now() - t0) * 100.0;
 }
 
-void PrintStyle(const std::string& name, const Samples& server, const Samples& direct) {
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  printf("%-12s reports %5d matched %5d  p50 %7.1f us  p99 %7.1f us  CPU %6.1f us/report"
-         "  | direct-inject p50 %6.1f  p99 %7.1f  CPU %5.1f  | ratio p50 %.2f  p99 %.2f  CPU %.2f\n",
-         name.c_str(), server.sent, static_cast<int>(server.us.size()), server.P(0.5), server.P(0.99),
-         server.CpuPerReportUs(), direct.P(0.5), direct.P(0.99), direct.CpuPerReportUs(),
-         ratio(server.P(0.5), direct.P(0.5)), ratio(server.P(0.99), direct.P(0.99)),
-         ratio(server.CpuPerReportUs(), direct.CpuPerReportUs()));
+// One line per style: the pooled medians and 99th percentiles of both roads, the median of the
+// ratios of medians over the pairs of blocks with its quartiles (how much a single block pair
+// can move), and per report the processor time and scheduler runs: the daemon's threads, the
+// simulator's reader inside it ("twin", the simulated HID road's own hop) and direct-inject.
+void PrintStyle(const std::string& name, const PairedFigures& f) {
+  const RoadFigures& s = f.server;
+  const RoadFigures& d = f.direct;
+  const double p99Ratio = d.P(0.99) > 0 ? s.P(0.99) / d.P(0.99) : 0;
+  printf("%-18s reports %5d matched %5d  p50 %6.1f us  p99 %7.1f us  | direct-inject (same road) p50 %6.1f  p99 %7.1f"
+         "  | pairs %3zu, ratio p50 %.2f (quartiles %.2f-%.2f)  p99 %.2f"
+         "  | CPU us/report %.1f + twin %.1f, direct %.1f + twin %.1f  | runs/report %.2f + twin %.2f, direct %.2f + twin %.2f\n",
+         name.c_str(), s.sent, static_cast<int>(s.us.size()), s.P(0.5), s.P(0.99), d.P(0.5), d.P(0.99),
+         f.p50Ratios.size(), f.RatioQuantile(0.5), f.RatioQuantile(0.25), f.RatioQuantile(0.75), p99Ratio,
+         s.CpuUs(), s.TwinCpuUs(), d.CpuUs(), d.TwinCpuUs(), s.RunsPerReport(), s.TwinRunsPerReport(), d.RunsPerReport(),
+         d.TwinRunsPerReport());
   fflush(stdout);
+}
+
+bool MostMatched(const PairedFigures& f) {
+  return static_cast<int>(f.server.us.size()) > f.server.sent * 9 / 10 &&
+         static_cast<int>(f.direct.us.size()) > f.direct.sent * 9 / 10;
 }
 
 int FreePort() {
@@ -365,17 +346,19 @@ int FreePort() {
   return 20000 + getpid() % 20000;
 }
 
-constexpr int kBlocks = 8;         // per style, each followed by a block of direct-inject
+// Blocks of 12 reports (60 ms at 200 Hz) with 10 ms for the last events: a style pauses about
+// 85 ms while direct-inject has its turn, less than the shortest lift time-out (PSD, 100 ms).
+constexpr int kBlockReports = 12;
+constexpr int kBlockGapMs = 10;
+constexpr int kBlocks = 8;  // the camera row's blocks
 constexpr int kIdleSeconds = 10;
 
 // The ETPD board over HID once more, with board-server's pointer output through uinput (the
 // simulated device, whose record has the time each frame was written): the daemon's road from
 // the board's write to the event written, in blocks alternating with direct-inject as above. The
 // XTest rows end later, at the X server's delivery. Restarts board-server (into `server`).
-bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoardPeer& board,
-               const std::string& dir, int count, int rate,
-               MotionClock& directClock, const std::function<std::vector<uint8_t>(int, bool)>& directReport,
-               const std::function<int64_t(const std::vector<uint8_t>&)>& sendDirect) {
+bool UinputRow(pid_t& server, const std::string& display, SimBoardPeer& board,
+               const std::string& dir, int count, int rate, BenchRoad& directRoad) {
   Stop(server);
   usleep(300000);  // the simulator sees the old connection close
   const std::string log = dir + "/server-uinput.log";
@@ -392,29 +375,53 @@ bool UinputRow(pid_t& server, pid_t direct, const std::string& display, SimBoard
   usleep(500000);
   const BenchStyle& style = benchstyles::kStyles[1];  // ETPD over HID
   UinputRecordClock clock(record);
-  Samples viaServer, viaDirect;
-  auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
-  auto sendServer = [&](const std::vector<uint8_t>& r) { return board.Report(r); };
-  for (int b = 0; b < kBlocks; ++b) {
-    double cpu0 = CpuNs(server);
-    Measure(clock, count / kBlocks, rate, serverReport, sendServer, viaServer);
-    viaServer.cpuNs += CpuNs(server) - cpu0;
-    cpu0 = CpuNs(direct);
-    Measure(directClock, count / kBlocks, rate, directReport, sendDirect, viaDirect);
-    viaDirect.cpuNs += CpuNs(direct) - cpu0;
-  }
+  BenchRoad viaServer{[&](int k, bool touch) { return ReportAt(style, k, touch); },
+                      [&](const std::vector<uint8_t>& r) { return board.Report(r); }, [&] { clock.Clear(); },
+                      [&] { return clock.Take(); }, server};
+  const PairedFigures f = CPairedBlocks(kBlockReports, rate, kBlockGapMs).Run(viaServer, directRoad, count);
   printf("latency from the board's write to the uinput event written (simulated device):\n");
-  PrintStyle("ETPD (hid) uinput", viaServer, viaDirect);
+  PrintStyle("ETPD (hid) uinput", f);
   board.Unplug();
-  return static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10;
+  return MostMatched(f);
 }
 
 // A camera board played by board-sim: a spot that moves 4 camera pixels (24 screen pixels) every
 // third frame period, each move written to board-sim just before the time is taken; the motion
 // that answers it is the first at the spot's new place. The simulated camera in board-server makes
 // a frame every 11.1 ms (90 a second), so a move waits up to a frame period for the frame that
-// shows it: the row shows the whole road and what it takes beyond the frame period.
+// shows it: the first line shows the whole road and what it takes beyond the frame period, the
+// second the road from the frame's time stamp on (the camera's delivery), from board-server's
+// LTWork trace of each frame with a spot.
 constexpr double kCameraPeriodUs = 1e6 / 90;
+
+// A processed frame with a spot, as board-server's LTWork trace tells it: the camera driver's
+// time stamp, the end of the wait for it and when it was taken (CLOCK_MONOTONIC, ns), and where
+// the first spot lies (camera pixels).
+struct FrameTrace {
+  int64_t stampNs = 0, wokeNs = 0, takenNs = 0;
+  double x = 0, y = 0;
+};
+
+// The frames traced in the log from *offset on; moves *offset past the last whole line.
+std::vector<FrameTrace> FrameTraces(const std::string& log, size_t* offset) {
+  const std::string all = ReadFile(log);
+  std::vector<FrameTrace> out;
+  size_t at = *offset;
+  for (size_t end = all.find('\n', at); end != std::string::npos; at = end + 1, end = all.find('\n', at)) {
+    const size_t f = all.find("frame stamp ", at);
+    if (f == std::string::npos || f > end) continue;
+    FrameTrace t;
+    long long s = 0, w = 0, k = 0;
+    if (sscanf(all.c_str() + f, "frame stamp %lld woke %lld taken %lld spot %lf %lf", &s, &w, &k, &t.x, &t.y) != 5)
+      continue;
+    t.stampNs = s;
+    t.wokeNs = w;
+    t.takenNs = k;
+    out.push_back(t);
+  }
+  *offset = at;
+  return out;
+}
 
 bool CameraRow(pid_t& server, const std::string& display, const std::string& dir, int count, MotionClock& clock) {
   Stop(server);
@@ -450,7 +457,8 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
   if (ok)
     server = Spawn({BOARD_SERVER_BIN},
                    {"DISPLAY=" + display, "BOARD_DRIVER_HOME=" + dir, "BOARD_WHITEBOARD_RUN=" + dir + "/no-whiteboard",
-                    "BOARD_SIM_SOCKET=" + dir + "/camera.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML},
+                    "BOARD_SIM_SOCKET=" + dir + "/camera.sock", "BOARD_DRIVER_BOARDS=" PEN_BOARDS_XML,
+                    "BOARD_TRACE=LTWork"},
                    log);
   ok = ok && WaitForText(simLog, "connected", 15000) && say("plug camera 1908:2311") >= 0 &&
        WaitForCount(log, "StyleLT", taken, 15000);
@@ -459,6 +467,9 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
   auto cameraX = [](int k) { return 60 + 4 * (k % 50); };
   constexpr double kCameraY = 120;
   Samples viaServer;
+  // From the frame's time stamp on: to the motion event, and its parts.
+  std::vector<double> fromFrame, toWoken, woken, toMotion;
+  size_t logOffset = 0;
   const int64_t period = 3 * static_cast<int64_t>(kCameraPeriodUs * 1000);
   for (int b = 0; ok && b < kBlocks; ++b) {
     clock.Clear();
@@ -476,6 +487,7 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
     viaServer.cpuNs += CpuNs(server) - cpu0;
     viaServer.sent += n;
     const std::vector<MotionClock::Arrival> arrivals = clock.Take();
+    const std::vector<FrameTrace> frames = FrameTraces(log, &logOffset);
     size_t next = 0;
     for (int k = 0; k < n; ++k) {
       if (sentAt[k] < 0) continue;
@@ -485,6 +497,16 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
         if (std::fabs(arrivals[i].x - 6.0 * cameraX(k)) > 8) continue;
         viaServer.us.push_back((arrivals[i].ns - sentAt[k]) / 1000.0);
         next = i + 1;
+        // The frame that moved it: the first taken after the move that shows the spot there.
+        for (const FrameTrace& f : frames) {
+          if (f.takenNs < sentAt[k] || std::fabs(f.x - cameraX(k)) > 1.0) continue;
+          if (f.takenNs > arrivals[i].ns || f.stampNs <= 0) break;
+          fromFrame.push_back((arrivals[i].ns - f.stampNs) / 1000.0);
+          toWoken.push_back((f.wokeNs - f.stampNs) / 1000.0);
+          woken.push_back((f.takenNs - f.wokeNs) / 1000.0);
+          toMotion.push_back((arrivals[i].ns - f.takenNs) / 1000.0);
+          break;
+        }
         break;
       }
     }
@@ -501,6 +523,15 @@ bool CameraRow(pid_t& server, const std::string& display, const std::string& dir
            "LT (camera)", viaServer.sent, static_cast<int>(viaServer.us.size()), viaServer.P(0.5), viaServer.P(0.99),
            viaServer.CpuPerReportUs(), fastest, viaServer.P(0.5) - kCameraPeriodUs / 2, kCameraPeriodUs + 1000,
            viaServer.P(0.5) <= kCameraPeriodUs + 1000 ? "met" : "NOT MET");
+    // The simulated camera draws a frame when it is dequeued (a real one has it drawn when it
+    // becomes readable): that drawing sits between the wake-up and the frame taken.
+    const double beyondDrawing = Percentile(fromFrame, 0.5) - Percentile(woken, 0.5);
+    printf("%-12s frames %4zu  delivery to motion p50 %7.1f us  p99 %7.1f us  | p50 of its parts: stamp to wake-up"
+           " %6.1f, wake-up to frame taken (the twin draws it) %6.1f, taken to motion %6.1f  | less the drawing"
+           " %6.1f us, goal < 1000 us: %s\n",
+           "LT (camera)", fromFrame.size(), Percentile(fromFrame, 0.5), Percentile(fromFrame, 0.99),
+           Percentile(toWoken, 0.5), Percentile(woken, 0.5), Percentile(toMotion, 0.5), beyondDrawing,
+           beyondDrawing < 1000 ? "met" : "NOT MET");
     fflush(stdout);
   }
   say("quit");
@@ -517,8 +548,9 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? atoi(argv[1]) : 2000;
   const int rate = argc > 2 ? atoi(argv[2]) : 200;
   const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : "";
+  auto wanted = [&](const char* name) { return only.empty() || only.find("," + std::string(name) + ",") != std::string::npos; };
   if (count < kBlocks * 10 || rate < 1) {
-    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ]]   (REPORTS at least %d)\n", kBlocks * 10);
+    fprintf(stderr, "usage: latency-bench [REPORTS [RATE_HZ [ROWS]]]   (REPORTS at least %d)\n", kBlocks * 10);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -526,7 +558,7 @@ int main(int argc, char** argv) {
   char dirTemplate[] = "/tmp/latency-bench.XXXXXX";
   const std::string dir = mkdtemp(dirTemplate);
   const std::string log = dir + "/server.log";
-  pid_t xvfb = -1, server = -1, direct = -1;
+  pid_t xvfb = -1, server = -1, direct = -1, directHid = -1;
   int rc = 1;
   do {
     const std::string display = StartXvfb(&xvfb);
@@ -567,9 +599,11 @@ int main(int argc, char** argv) {
       break;
     }
     usleep(1000000);
-    printf("idle daemon, no board:     %.3f %% of a core over %d s\n", IdleShare(server, kIdleSeconds),
-           kIdleSeconds);
-    fflush(stdout);
+    if (wanted("idle")) {
+      printf("idle daemon, no board:     %.3f %% of a core over %d s\n", IdleShare(server, kIdleSeconds),
+             kIdleSeconds);
+      fflush(stdout);
+    }
 
     // direct-inject on a pseudo-terminal of its own, for the whole run.
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -585,14 +619,29 @@ int main(int argc, char** argv) {
       return write(master, r.data(), r.size()) == static_cast<ssize_t>(r.size()) ? t : -1;
     };
     const BenchStyle& etpd = benchstyles::kStyles[0];
-    auto directReport = [&](int k, bool touch) { return ReportAt(etpd, k, touch); };
+    BenchRoad directRoad{[&](int k, bool touch) { return ReportAt(etpd, k, touch); }, sendDirect,
+                         [&] { clock.Clear(); }, [&] { return clock.Take(); }, direct};
+    // The same program on the simulated HID road that board-server's HID boards take (the
+    // simulator's socket and its reader thread): the HID styles' yardstick.
+    SimBoardPeer directBoard(dir + "/direct.sock");
+    directHid = Spawn({DIRECT_INJECT_BIN, "--hid"}, {"DISPLAY=" + display, "BOARD_SIM_SOCKET=" + dir + "/direct.sock"},
+                      dir + "/direct-hid.log");
+    if (!directBoard.WaitConnected(10000) || !directBoard.Plug("hid") ||
+        !WaitForText(dir + "/direct-hid.log", "READY", 10000)) {
+      fprintf(stderr, "latency-bench: direct-inject on the HID road did not start\n");
+      break;
+    }
+    const BenchStyle& etpdHid = benchstyles::kStyles[1];
+    BenchRoad directHidRoad{[&](int k, bool touch) { return ReportAt(etpdHid, k, touch); },
+                            [&](const std::vector<uint8_t>& r) { return directBoard.Report(r); },
+                            [&] { clock.Clear(); }, [&] { return clock.Take(); }, directHid};
 
     printf("latency from the board's write to the X server's motion event, %d reports per style at %d Hz,\n"
-           "in %d blocks alternating with direct-inject\n", count, rate, kBlocks);
+           "in blocks of %d alternating with blocks of direct-inject\n", count, rate, kBlockReports);
     bool ok = true;
     int arrivals = 0;
     for (const BenchStyle& style : benchstyles::kStyles) {
-      if (!only.empty() && only.find("," + std::string(style.name) + ",") == std::string::npos) continue;
+      if (!wanted(style.name)) continue;
       board.ForgetRules();
       if (style.irModel)
         for (const std::string& rule : irframe::ModelRules(BENCH_DATA_DIR, style.irModel)) board.AddRule(rule);
@@ -605,20 +654,14 @@ int main(int argc, char** argv) {
         break;
       }
       usleep(500000);
-      Samples viaServer, viaDirect;
-      auto serverReport = [&](int k, bool touch) { return ReportAt(style, k, touch); };
-      auto sendServer = [&](const std::vector<uint8_t>& r) { return style.raw ? board.RawReport(r) : board.Report(r); };
-      for (int b = 0; b < kBlocks; ++b) {
-        double cpu0 = CpuNs(server);
-        Measure(clock, count / kBlocks, rate, serverReport, sendServer, viaServer);
-        viaServer.cpuNs += CpuNs(server) - cpu0;
-        cpu0 = CpuNs(direct);
-        Measure(clock, count / kBlocks, rate, directReport, sendDirect, viaDirect);
-        viaDirect.cpuNs += CpuNs(direct) - cpu0;
-      }
-      PrintStyle(std::string(style.name) + " (" + style.kind + ")", viaServer, viaDirect);
-      ok = ok && static_cast<int>(viaServer.us.size()) > viaServer.sent * 9 / 10 &&
-           static_cast<int>(viaDirect.us.size()) > viaDirect.sent * 9 / 10;
+      BenchRoad viaServer{[&](int k, bool touch) { return ReportAt(style, k, touch); },
+                          [&](const std::vector<uint8_t>& r) { return style.raw ? board.RawReport(r) : board.Report(r); },
+                          [&] { clock.Clear(); }, [&] { return clock.Take(); }, server};
+      const bool hid = std::string(style.kind) == "hid";
+      const PairedFigures f =
+          CPairedBlocks(kBlockReports, rate, kBlockGapMs).Run(viaServer, hid ? directHidRoad : directRoad, count);
+      PrintStyle(std::string(style.name) + " (" + style.kind + ")", f);
+      ok = ok && MostMatched(f);
       board.Unplug();
       usleep(1500000);
     }
@@ -627,6 +670,7 @@ int main(int argc, char** argv) {
     // Boards that are plugged in but send nothing, not even an answer to the start command: the
     // work thread waits on its reads.
     for (const char* kind : {"hid", "serial"}) {
+      if (!wanted("idle")) break;
       if (!board.Plug(kind) || !WaitForCount(log, "OnSend:#Zyn@IsStart", ++arrivals, 15000)) {
         fprintf(stderr, "latency-bench: the silent %s board was not taken\n", kind);
         ok = false;
@@ -641,16 +685,16 @@ int main(int argc, char** argv) {
       board.SetAnswering(true);
       usleep(1500000);
     }
-    const bool uinputOk = UinputRow(server, direct, display, board, dir, count, rate, clock, directReport, sendDirect);
-    ok = ok && uinputOk;
+    if (wanted("uinput")) ok = UinputRow(server, display, board, dir, count, rate, directHidRoad) && ok;
     // The camera's moves come three frame periods apart: at most 400 of them (13 s).
-    if (only.empty() || only.find(",LT,") != std::string::npos)
+    if (wanted("LT"))
       ok = CameraRow(server, display, dir, std::min(count, 400), clock) && ok;
     close(master);
     rc = ok ? 0 : 1;
     if (rc) fprintf(stderr, "latency-bench: a style was not taken or too many reports had no motion event\n");
   } while (false);
   Stop(direct);
+  Stop(directHid);
   Stop(server);
   Stop(xvfb);
   std::string cleanup = "rm -rf '" + dir + "'";

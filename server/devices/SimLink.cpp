@@ -140,12 +140,16 @@ void CSimLink::HandleEvent(SimFields fields) {
 void CSimLink::HandleInput(const std::vector<std::string>& words) {
   std::vector<uint8_t> bytes;
   if (words.size() < 2 || !simproto::ParseHexBytes(words, 2, &bytes)) return;
-  std::lock_guard<std::mutex> lock(m_Mutex);
-  auto it = m_Boards.find(atoi(words[1].c_str()));
-  if (it == m_Boards.end() || !it->second.open || !it->second.present) return;
-  // A reader that stopped reading must not let the queue grow without bound.
-  if (it->second.reports.size() >= 1024) it->second.reports.pop_front();
-  it->second.reports.push_back(std::move(bytes));
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Boards.find(atoi(words[1].c_str()));
+    if (it == m_Boards.end() || !it->second.open || !it->second.present) return;
+    // A reader that stopped reading must not let the queue grow without bound.
+    if (it->second.reports.size() >= 1024) it->second.reports.pop_front();
+    it->second.reports.push_back(std::move(bytes));
+  }
+  // After the lock is let go: a reader woken while it is held only finds it taken, sleeps again
+  // and has to be woken a second time (two thread switches per report instead of one).
   m_ReportCond.notify_all();
 }
 

@@ -158,9 +158,10 @@ bool CZynBoardWorkLT::HandleReport() {
     zlog::Out("后键....\n");
     return false;
   }
-  // Every camera frame with a touch brings a report: trace only, not standard output.
-  zlog::Trace("LTWork", "(%d, %d)", r.status1, r.status2);
-  if (SoftKeys()) return false;
+  if (SoftKeys()) {
+    zlog::Trace("LTWork", "(%d, %d)", r.status1, r.status2);
+    return false;
+  }
   if (m_bDual)
     OnDataAlt1();
   else if (m_bDualSplit)
@@ -172,6 +173,9 @@ bool CZynBoardWorkLT::HandleReport() {
   if (m_nKeyLatches & 1) m_bPen1Latch = 1;
   if (m_nKeyLatches & 2) m_bPen2Latch = 1;
   m_nKeyLatches = 0;
+  // Every camera frame with a touch brings a report: trace only, not standard output, and after
+  // the pointer moved.
+  zlog::Trace("LTWork", "(%d, %d)", r.status1, r.status2);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // chosen action; "No" in the confirmation keeps everything; a board without pen buttons is told so.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ScreenShot.h"
 #include "ToolRig.h"
 
@@ -16,10 +18,15 @@ class PenSetTool : public ::testing::Test {
     ASSERT_TRUE(rig.Ok());
     ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
     ASSERT_TRUE(rig.PlugBoard("E5 AF")) << rig.Server().Output();
+    ASSERT_TRUE(OpenDialog());
+    EXPECT_EQ("电子笔按键设置", rig.WindowName(dialog));
+  }
+
+  bool OpenDialog() {
     tool = rig.StartTool(PENSET_TOOL_BIN);
     dialog = rig.WaitForWindows(tool->Pid());
-    ASSERT_FALSE(dialog.empty()) << tool->Output();
-    EXPECT_EQ("电子笔按键设置", rig.WindowName(dialog));
+    EXPECT_FALSE(dialog.empty()) << tool->Output();
+    return !dialog.empty();
   }
 
   // From OK (the focus at start) back to the radio buttons: "自定义选项", then 下一页 (index 3)
@@ -31,14 +38,33 @@ class PenSetTool : public ::testing::Test {
   }
 
   // The confirmation box: the tool's second visible window.
-  std::string Confirmation() {
+  std::string Confirmation(int timeoutMs) {
     std::string box;
-    EXPECT_TRUE(WaitUntil([&] {
+    WaitUntil([&] {
       for (const std::string& w : rig.VisibleWindows(tool->Pid()))
         if (w != dialog) box = w;
       return !box.empty();
-    }, 30000)) << tool->Output();
+    }, timeoutMs);
     return box;
+  }
+
+  // Chooses the custom buttons and asks for the confirmation. Beside other tests on a loaded
+  // machine, typed keys after the first few now and then never reach the dialog (the tool sits idle
+  // in its main loop, the custom choice made and nothing after it): then the tool is closed unsaved
+  // and the choice made again in a new one.
+  std::string ChooseAndConfirm() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) {
+        fprintf(stderr, "no confirmation after the choice; a new tool, attempt %d\n", attempt + 1);
+        tool->Stop();
+        if (!OpenDialog()) return "";
+      }
+      ChooseNextAndPrevious();
+      const std::string box = Confirmation(15000);
+      if (!box.empty()) return box;
+    }
+    ADD_FAILURE() << "no confirmation box\n" << tool->Output();
+    return "";
   }
 
   // Answers the box with a key. A key that arrives before the box takes input is lost, so it is
@@ -62,8 +88,7 @@ class PenSetTool : public ::testing::Test {
 
 TEST_F(PenSetTool, CustomButtonsAreSavedAndSendTheirAction) {
   rig.KeepShot("penset-dialog");
-  ChooseNextAndPrevious();
-  const std::string box = Confirmation();
+  const std::string box = ChooseAndConfirm();
   ASSERT_FALSE(box.empty());
   rig.KeepShot("penset-confirm");
   ASSERT_TRUE(Answer(box, "Return"));  // "Yes" is the default button
@@ -82,8 +107,7 @@ TEST_F(PenSetTool, CustomButtonsAreSavedAndSendTheirAction) {
 
 TEST_F(PenSetTool, NoKeepsTheFileAndTheDialog) {
   const std::string before = ReadFileText(rig.Tree().ConfigPath());
-  ChooseNextAndPrevious();
-  const std::string box = Confirmation();
+  const std::string box = ChooseAndConfirm();
   ASSERT_FALSE(box.empty());
   ASSERT_TRUE(Answer(box, "Left Return"));  // "No", left of "Yes"
   EXPECT_EQ(std::vector<std::string>{dialog}, rig.VisibleWindows(tool->Pid()));

@@ -63,7 +63,11 @@ TEST(PlugCycle, HundredReplugsLeaveNothingBehind) {
   }
   ASSERT_TRUE(rig.WaitLinkClosed(10000)) << server.Output();
   ASSERT_TRUE(server.Running());
-  EXPECT_EQ(fdsAfterWarmUp, OpenFds(server.Pid()));
+  // The last board's descriptors close as its work thread ends, a moment after the link does on a
+  // loaded machine; a descriptor left behind by any replug stays.
+  int fds = 0;
+  WaitUntil([&] { return (fds = OpenFds(server.Pid())) == fdsAfterWarmUp; }, 10000);
+  EXPECT_EQ(fdsAfterWarmUp, fds);
   long growth = RssKiB(server.Pid()) - rssAfterWarmUp;
   EXPECT_LT(growth, 1024) << "RSS grew by " << growth << " KiB over " << kCycles - kWarmUp
                           << " replugs";

@@ -2,6 +2,16 @@
 // frames one at a time and converts the current one to RGB; it has seven picture controls.
 #pragma once
 
+#include <cstdint>
+
+// When the current frame came, on CLOCK_MONOTONIC in ns (0: not known): the driver's time stamp
+// (the frame became readable), the end of the wait for it, and when it was taken from the driver.
+struct FrameTimes {
+  int64_t stampNs = 0;
+  int64_t wokeNs = 0;
+  int64_t takenNs = 0;
+};
+
 class CCameraBase {
  public:
   CCameraBase() = default;
@@ -28,6 +38,7 @@ class CCameraBase {
     (void)attemptUs, (void)totalMs;
     return true;
   }
+  virtual FrameTimes CurrentFrameTimes() const { return {}; }
   // A descriptor that, once readable, ends every wait for a frame at once (a stop request).
   virtual void SetWakeFd(int fd) { (void)fd; }
   // After the stream was shut down: opens it again as it was opened; false when it cannot.

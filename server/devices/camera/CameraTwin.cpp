@@ -374,7 +374,12 @@ int CCameraTwin::DequeueBuffer(void* arg) {
   buf->m.offset = index * kBufferOffsetStep;
   buf->field = V4L2_FIELD_NONE;
   buf->sequence = b.sequence;
-  buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+  buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_EOF;
+  // As a UVC driver stamps it: the monotonic time the frame's last byte came, which is when the
+  // node became readable for it. The twin draws the picture lazily, at dequeuing.
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(b.stamp.time_since_epoch()).count();
+  buf->timestamp.tv_sec = static_cast<time_t>(ns / 1000000000);
+  buf->timestamp.tv_usec = static_cast<suseconds_t>(ns % 1000000000 / 1000);
   Rearm();
   return 0;
 }
@@ -410,7 +415,7 @@ std::chrono::microseconds CCameraTwin::FramePeriod() const {
   return std::chrono::microseconds(1000000 / (m_nFps ? m_nFps : 30));
 }
 
-void CCameraTwin::MakeFrame() {
+void CCameraTwin::MakeFrame(std::chrono::steady_clock::time_point stamp) {
   const uint32_t index = m_Queued.front();
   m_Queued.pop_front();
   Buffer& b = m_Buffers[index];
@@ -424,6 +429,7 @@ void CCameraTwin::MakeFrame() {
   b.queued = false;
   b.done = true;
   b.sequence = m_nSequence++;
+  b.stamp = stamp;
   m_Done.push_back(index);
   ++m_nFrames;
 }
@@ -441,12 +447,12 @@ void CCameraTwin::CatchUp(std::chrono::steady_clock::time_point now) {
   if (!m_bOpen || !m_bStreaming || m_pScene->Gone()) return;
   auto due = NextDue(now);
   if (!m_bPaced) {
-    if (due <= now && m_Done.empty() && !m_Queued.empty()) MakeFrame();
+    if (due <= now && m_Done.empty() && !m_Queued.empty()) MakeFrame(now);
     return;
   }
   const auto period = FramePeriod();
   while (due <= now && !m_Queued.empty()) {
-    MakeFrame();
+    MakeFrame(due);
     m_NextFrame = due + period;
     due = NextDue(now);
   }

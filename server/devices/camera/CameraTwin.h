@@ -78,6 +78,7 @@ class CCameraTwin : public IV4L2Io {
     bool queued = false;  // with the driver, waiting to be filled
     bool done = false;    // filled, waiting to be dequeued
     uint32_t sequence = 0;
+    std::chrono::steady_clock::time_point stamp{};  // when the frame was complete
   };
 
   int Fail(int err) const;
@@ -96,8 +97,8 @@ class CCameraTwin : public IV4L2Io {
   int DequeueBuffer(void* arg);
   int StreamOn(void* arg);
   int StreamOff(void* arg);
-  // Fills the oldest queued buffer with the scene's next frame.
-  void MakeFrame();
+  // Fills the oldest queued buffer with the scene's next frame, complete at `stamp`.
+  void MakeFrame(std::chrono::steady_clock::time_point stamp);
   // Makes the frames that fell due by `now` (or drops them when no buffer waits).
   void CatchUp(std::chrono::steady_clock::time_point now);
   // When the next frame can be made: the frame time, or the end of a stall.

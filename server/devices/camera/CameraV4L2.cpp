@@ -4,6 +4,7 @@
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +39,12 @@ struct ClampTable {
   }
 };
 const ClampTable kClamp;
+
+int64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
 
 }  // namespace
 
@@ -279,6 +286,10 @@ const unsigned char* CameraV4L2::Get() {
   if (Xioctl(VIDIOC_DQBUF, &buf) == -1) return nullptr;
   if (buf.index >= static_cast<uint32_t>(m_iBuffers)) return nullptr;  // a driver fault
   const bool whole = TakeFrame(buf);
+  // Only a stamp on the monotonic clock compares with the rest of the road.
+  const bool monotonic = (buf.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+  m_Times.stampNs = monotonic ? buf.timestamp.tv_sec * 1000000000LL + buf.timestamp.tv_usec * 1000LL : 0;
+  m_Times.takenNs = MonotonicNs();
   if (Xioctl(VIDIOC_QBUF, &buf) == -1) return nullptr;
   return whole ? m_Frame.data() : nullptr;
 }
@@ -335,6 +346,7 @@ bool CameraV4L2::Capture(long attemptUs, long totalMs) {
         kLostLimitUs - m_nLostUs + 1);
     if (m_nWakeFd < 0) waitUs = std::min<int64_t>(waitUs, std::max(attemptUs, 1L));
     const Ready ready = WaitForFrame(waitUs);
+    m_Times.wokeNs = MonotonicNs();
     if (ready == kReadyFrame && Get()) {
       m_nLostUs = 0;
       return true;

@@ -27,6 +27,7 @@ class CameraV4L2 : public CCameraBase {
   // Blocks in poll() on the node (and the wake descriptor) until a frame is ready.
   bool Capture(long attemptUs, long totalMs) override;
   void SetWakeFd(int fd) override { m_nWakeFd = fd; }
+  FrameTimes CurrentFrameTimes() const override { return m_Times; }
   int GetControlMin(int index) override;
   int GetControlMax(int index) override;
   int GetControlDefault(int index) override;
@@ -102,6 +103,7 @@ class CameraV4L2 : public CCameraBase {
   int m_iBuffers = 0;
   Control m_Controls[kControls];
   int64_t m_nLostUs = 0;
+  FrameTimes m_Times;  // of the frame in m_Frame
   std::atomic<int64_t> m_nShortFrames{0};
   // Said once per camera, however often the stream is reopened: the first short frame (the rest
   // are counted) and the format the library converts to.

@@ -190,12 +190,25 @@ void CProcessImage::ProcessFrame() {
       m_Classifier.Classify(m_Finder, m_Current.data(), window, m_Settings, &entry, &relearn);
   if (relearn) m_nFrame = 3;
   const CBlinkDecoder::Output out = m_Blink.Feed(touches > 0, m_Settings);
-  if (out.spots) m_Queue.Put(entry);
+  if (out.spots) {
+    m_Queue.Put(entry);
+    TraceFrame(entry);
+  }
   if (out.marker >= 0) {
     CamEntry marker;
     marker.kind = out.marker;
     m_Queue.Put(marker);
   }
+}
+
+// After the entry is queued, so that the work thread is not held up by it: when the frame came
+// (CameraBase.h) and its first spot, for following a frame to the pointer it moves.
+void CProcessImage::TraceFrame(const CamEntry& entry) {
+  if (!m_pCamera || !zlog::IsMaskEnabled("LTWork")) return;
+  const FrameTimes t = m_pCamera->CurrentFrameTimes();
+  zlog::Trace("LTWork", "frame stamp %lld woke %lld taken %lld spot %.1f %.1f",
+              static_cast<long long>(t.stampNs), static_cast<long long>(t.wokeNs),
+              static_cast<long long>(t.takenNs), entry.x1, entry.y1);
 }
 
 void CProcessImage::SetScanWindow(int xEnd, int xStart, int yStart, int yEnd) {

@@ -57,6 +57,7 @@ class CProcessImage {
   // What a frame past start-up goes through: spot finding, classification, blink decoding and
   // queueing, on the current image.
   void ProcessFrame();
+  void TraceFrame(const CamEntry& entry);
 
   // Any thread: the part of the frame searched for spots, clamped to the frame.
   void SetScanWindow(int xEnd, int xStart, int yStart, int yEnd);

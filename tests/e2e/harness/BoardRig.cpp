@@ -1,6 +1,7 @@
 #include "BoardRig.h"
 
 #include <X11/X.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 
@@ -133,7 +134,9 @@ std::string BoardRig::OnDisplay(const std::string& command, int timeoutS) {
     char buf[512];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+    const int status = pclose(p);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
+      fprintf(stderr, "timed out after %d s: %s\n", timeoutS, command.c_str());
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;

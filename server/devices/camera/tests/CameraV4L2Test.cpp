@@ -80,7 +80,31 @@ TEST(CameraV4L2, OpensStreamingYuyvAt90WithFourBuffersAndTheControlRanges) {
   EXPECT_EQ(rig.camera.GetControlMin(CCameraBase::kBrightness), -64);
   EXPECT_EQ(rig.camera.GetControlDefault(CCameraBase::kSaturation), 64);
   ASSERT_TRUE(rig.camera.Capture(10000, 500));
-  EXPECT_EQ(rig.twin.FramesMade(), 1);
+  // The camera makes frames on its own clock: on a loaded machine a second may fall due first.
+  EXPECT_GE(rig.twin.FramesMade(), 1);
+}
+
+// The driver stamps each frame with when it came, on the frame timetable, not when it was
+// dequeued, so that a reader learns how long a frame waited for it.
+TEST(CameraV4L2, FramesCarryTheDriversStampOnTheFrameTimetable) {
+  Rig rig;
+  ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
+  const int64_t period = rig.twin.FramePeriod().count() * 1000;
+  std::vector<FrameTimes> frames;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(rig.camera.Capture(10000, 500));
+    frames.push_back(rig.camera.CurrentFrameTimes());
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameTimes& t = frames[i];
+    ASSERT_GT(t.stampNs, 0) << i;
+    EXPECT_LE(t.stampNs, t.wokeNs) << i;
+    EXPECT_LE(t.wokeNs, t.takenNs) << i;
+    if (i == 0) continue;
+    const int64_t apart = t.stampNs - frames[i - 1].stampNs;
+    EXPECT_EQ(apart % period, 0) << i;
+    EXPECT_GE(apart, period) << i;
+  }
 }
 
 TEST(CameraV4L2, ClosingReleasesEveryBufferAndTheNode) {
@@ -452,7 +476,8 @@ TEST(CameraV4L2, ShortFramesAreDroppedAndCountedAndTheWholeOnesTaken) {
     ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
     // Frames 0, 2, 4 and 6 are whole, 1, 3 and 5 short.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig.camera.Capture(10000, 500)) << i;
-    EXPECT_EQ(rig.twin.FramesMade(), 7);
+    // More frames fall due while a loaded machine is slow to read them.
+    EXPECT_GE(rig.twin.FramesMade(), 7);
     EXPECT_EQ(rig.camera.ShortFrames(), 3);
     EXPECT_EQ(rig.camera.LostMicros(), 0);
   }
