@@ -5,7 +5,8 @@
 // Input: style row, mode byte (bits 0-1 normal, calibration, dual, split; bit 2 hardware keys;
 // bit 3 soft-key learning instead of calibration; bit 4 soft keys on; bit 5 the whiteboard
 // application running, so pen-tray keys wait for its answer; bit 6 it claims them, answering
-// during the work thread's next pause), mode argument, then a program of steps:
+// during the work thread's next pause; bit 7 contact sizes classified, "GESTURE_T" on), mode
+// argument, then a program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
 //   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
@@ -14,7 +15,7 @@
 // A new style is its row in the style table and one encoder row of kEncoders.
 //
 // State persists across inputs, as on a board that stays plugged in: one work thread per style
-// and set-up (mode, soft keys on or off, hardware keys or not) is made from the shipped
+// and set-up (mode, soft keys on or off, hardware keys or not, contact sizes) is made from the shipped
 // configuration at its first input and kept, with its configuration file, in its mode; an event
 // that ends the mode has the next input enter it again. The records are cleared per input.
 // Making a work thread per input reads and writes its configuration a dozen times, which held
@@ -159,6 +160,7 @@ struct StyleCount {
   long inputs[kModeCount] = {};
   long softKeys = 0;
   long whiteboard = 0;
+  long sizes = 0;
   long reports = 0;
 };
 StyleCount g_Counts[kStyleCount];
@@ -168,7 +170,8 @@ void PrintCounts() {
     const StyleCount& c = g_Counts[i];
     fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", StyleAt(i).name(), c.reports);
     for (int m = 0; m < kModeCount; ++m) fprintf(stderr, "%s %ld, ", kModeNames[m], c.inputs[m]);
-    fprintf(stderr, "soft keys on %ld, whiteboard running %ld\n", c.softKeys, c.whiteboard);
+    fprintf(stderr, "soft keys on %ld, whiteboard running %ld, contact sizes %ld\n", c.softKeys,
+            c.whiteboard, c.sizes);
   }
 }
 
@@ -202,17 +205,18 @@ struct Board {
   bool modeLeft = true;  // an event may have ended the board's mode
   bool runStarted = false;  // the calibration start was taken (a count off the grids is not)
 
-  bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
+  bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys, bool sizes) {
     config = fuzzsupport::PrivateDir() + "/config-" + style.name() + (softKeys ? "-soft" : "") +
-             (hardwareKeys ? "-keys" : "") + ".xml";
+             (hardwareKeys ? "-keys" : "") + (sizes ? "-sizes" : "") + ".xml";
     static std::string texts[kStyleCount];  // a board of each style is plugged 20 times
     std::string& text = texts[&style.encoder - kEncoders];
     if (text.empty()) text = fuzzsupport::ConfigTextFor(style.row.section);
     if (!fuzzsupport::WriteFile(config, text)) abort();
-    if (softKeys) {
+    if (softKeys || sizes) {
       CConfigXML cfg;
       if (cfg.Open(config.c_str())) {
-        cfg.SetInt(style.row.section, "Flag", "Enable_Soft_Sidekey", 1);
+        if (softKeys) cfg.SetInt(style.row.section, "Flag", "Enable_Soft_Sidekey", 1);
+        if (sizes) cfg.SetInt(style.row.section, "DriverSet", "GESTURE_T", 1);
         cfg.Save();
       }
     }
@@ -270,8 +274,8 @@ struct Board {
   }
 };
 
-// Per style, mode, soft keys on or off, hardware keys or not.
-Board g_Boards[kStyleCount][kModeCount][2][2];
+// Per style, mode, soft keys on or off, hardware keys or not, contact sizes classified or not.
+Board g_Boards[kStyleCount][kModeCount][2][2][2];
 
 // An event from the main thread; false for an unplug. The events that load the configuration
 // (60 to 62), end a mode (which the next input enters again) or unplug the board (63 followed by
@@ -331,9 +335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hardwareKeys = modeByte & 4;
   if (mode == kCalibration && (modeByte & 8)) mode = kKeyLearning;
   const bool softKeys = modeByte & 16;
+  const bool sizes = modeByte & 128;
 
-  Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys];
-  if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys)) return 0;
+  Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys][sizes];
+  if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys, sizes)) return 0;
   board.Clear();
   g_bWhiteboardStarted = (modeByte & 32) != 0;
   g_ClaimKeys = (modeByte & 64) != 0;
@@ -342,6 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++count.inputs[mode];
   if (softKeys) ++count.softKeys;
   if (g_bWhiteboardStarted) ++count.whiteboard;
+  if (sizes) ++count.sizes;
 
   bool costly = false;
   for (int step = 0; step < 64 && !in.Empty() && board.work; ++step) {
