@@ -3,8 +3,10 @@
 // application (local link, dual connection, timers).
 //
 // Input: style row, mode byte (bits 0-1 normal, calibration, dual, split; bit 2 hardware keys;
-// bit 3 soft-key learning instead of calibration; bit 4 soft keys on), mode argument, then a
-// program of steps:
+// bit 3 soft-key learning instead of calibration; bit 4 soft keys on; bit 5 the whiteboard
+// application running, so pen-tray keys wait for its answer; bit 6 it claims them, answering
+// during the work thread's next pause; bit 7 contact sizes classified, "GESTURE_T" on), mode
+// argument, then a program of steps:
 //   00xxxxxx  a report of xxxxxx bytes, as given (short and long reads included)
 //   01xxxxxx  the same with the check byte made right, as a board sends it
 //   10hxxxxx  a full report with header h (0xEE/0xAA; a touch frame: its identifier or another
@@ -13,11 +15,13 @@
 // A new style is its row in the style table and one encoder row of kEncoders.
 //
 // State persists across inputs, as on a board that stays plugged in: one work thread per style
-// and set-up (mode, soft keys on or off, hardware keys or not) is made from the shipped
+// and set-up (mode, soft keys on or off, hardware keys or not, contact sizes) is made from the shipped
 // configuration at its first input and kept, with its configuration file, in its mode; an event
 // that ends the mode has the next input enter it again. The records are cleared per input.
 // Making a work thread per input reads and writes its configuration a dozen times, which held
-// the target to about a hundred inputs a second. What persists is what a long-running board
+// the target to about a hundred inputs a second. The configuration is the shipped file cut to
+// what a style reads ("Global" and its own section): a calibration start, a reload or a pen-tray
+// change still reads it, as on a board, but parses some 16 nodes instead of 150. What persists is what a long-running board
 // carries: a held pointer, latches, tracks, a calibration run under way or saved. An input may
 // unplug its board (a rare event); the next input plugs a fresh one, so the destruction path is
 // fuzzed too. A crash that a saved input does not reproduce on its own needs the inputs before
@@ -150,10 +154,13 @@ enum Mode { kNormal, kCalibration, kDual, kSplit, kKeyLearning, kModeCount };
 const char* const kModeNames[kModeCount] = {"normal", "calibration", "dual", "split",
                                             "soft-key learning"};
 
-// What each style ran: inputs by mode, inputs with soft keys on, reports read.
+// What each style ran: inputs by mode, inputs with soft keys on, with the whiteboard application
+// running, reports read.
 struct StyleCount {
   long inputs[kModeCount] = {};
   long softKeys = 0;
+  long whiteboard = 0;
+  long sizes = 0;
   long reports = 0;
 };
 StyleCount g_Counts[kStyleCount];
@@ -163,10 +170,15 @@ void PrintCounts() {
     const StyleCount& c = g_Counts[i];
     fprintf(stderr, "fuzz-count: %-4s reports %ld, inputs: ", StyleAt(i).name(), c.reports);
     for (int m = 0; m < kModeCount; ++m) fprintf(stderr, "%s %ld, ", kModeNames[m], c.inputs[m]);
-    fprintf(stderr, "soft keys on %ld\n", c.softKeys);
+    fprintf(stderr, "soft keys on %ld, whiteboard running %ld, contact sizes %ld\n", c.softKeys,
+            c.whiteboard, c.sizes);
   }
 }
 
+
+// The whiteboard application's claim of a pen-tray key ("InBoardFrm") is set by the main thread
+// while the work thread waits in its answer window; here it comes at the next pause.
+bool g_ClaimKeys = false;
 
 // CVirtualClock with a pause that only moves the time on. Its own pause also yields the
 // processor, for tests whose work thread runs beside the test; here the work thread is stepped
@@ -176,6 +188,7 @@ class SteppedClock : public CVirtualClock {
  public:
   using CVirtualClock::CVirtualClock;
   void Pause(int micros) override {
+    if (g_ClaimKeys) g_bInBoardFrame = true;
     if (micros > 0) Advance(micros);
   }
 };
@@ -192,14 +205,18 @@ struct Board {
   bool modeLeft = true;  // an event may have ended the board's mode
   bool runStarted = false;  // the calibration start was taken (a count off the grids is not)
 
-  bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys) {
+  bool Plug(const FuzzStyle& style, bool softKeys, bool hardwareKeys, bool sizes) {
     config = fuzzsupport::PrivateDir() + "/config-" + style.name() + (softKeys ? "-soft" : "") +
-             (hardwareKeys ? "-keys" : "") + ".xml";
-    if (!fuzzsupport::WriteFile(config, fuzzsupport::DefaultConfigText())) abort();
-    if (softKeys) {
+             (hardwareKeys ? "-keys" : "") + (sizes ? "-sizes" : "") + ".xml";
+    static std::string texts[kStyleCount];  // a board of each style is plugged 20 times
+    std::string& text = texts[&style.encoder - kEncoders];
+    if (text.empty()) text = fuzzsupport::ConfigTextFor(style.row.section);
+    if (!fuzzsupport::WriteFile(config, text)) abort();
+    if (softKeys || sizes) {
       CConfigXML cfg;
       if (cfg.Open(config.c_str())) {
-        cfg.SetInt(style.row.section, "Flag", "Enable_Soft_Sidekey", 1);
+        if (softKeys) cfg.SetInt(style.row.section, "Flag", "Enable_Soft_Sidekey", 1);
+        if (sizes) cfg.SetInt(style.row.section, "DriverSet", "GESTURE_T", 1);
         cfg.Save();
       }
     }
@@ -257,8 +274,8 @@ struct Board {
   }
 };
 
-// Per style, mode, soft keys on or off, hardware keys or not.
-Board g_Boards[kStyleCount][kModeCount][2][2];
+// Per style, mode, soft keys on or off, hardware keys or not, contact sizes classified or not.
+Board g_Boards[kStyleCount][kModeCount][2][2][2];
 
 // An event from the main thread; false for an unplug. The events that load the configuration
 // (60 to 62), end a mode (which the next input enters again) or unplug the board (63 followed by
@@ -318,15 +335,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool hardwareKeys = modeByte & 4;
   if (mode == kCalibration && (modeByte & 8)) mode = kKeyLearning;
   const bool softKeys = modeByte & 16;
+  const bool sizes = modeByte & 128;
 
-  Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys];
-  if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys)) return 0;
+  Board& board = g_Boards[styleIndex][mode][softKeys][hardwareKeys][sizes];
+  if (!board.work && !board.Plug(StyleAt(styleIndex), softKeys, hardwareKeys, sizes)) return 0;
   board.Clear();
-  g_bWhiteboardStarted = false;  // true would make the pen-tray keys wait for the application
+  g_bWhiteboardStarted = (modeByte & 32) != 0;
+  g_ClaimKeys = (modeByte & 64) != 0;
   g_bInBoardFrame = false;
   board.EnterMode(mode, arg);
   ++count.inputs[mode];
   if (softKeys) ++count.softKeys;
+  if (g_bWhiteboardStarted) ++count.whiteboard;
+  if (sizes) ++count.sizes;
 
   bool costly = false;
   for (int step = 0; step < 64 && !in.Empty() && board.work; ++step) {
@@ -337,26 +358,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Report r;
     switch (op >> 6) {
       case 0:
-      case 1: {
-        std::string bytes = in.Take(n);
-        r.assign(bytes.begin(), bytes.end());
+      case 1:
+        r.resize(static_cast<size_t>(n));
+        r.resize(in.TakeInto(r.data(), r.size()));
         if (op >> 6 == 1) encoder.seal(r);
         break;
-      }
-      case 2: {
+      case 2:
         r.assign(static_cast<size_t>(style.row.reportLength), 0);
         r[0] = encoder.headers[(op >> 5) & 1];
-        std::string body = in.Take(static_cast<size_t>(encoder.bodyLength));
-        for (size_t i = 0; i < body.size() && i + 1 < r.size(); ++i) r[i + 1] = body[i];
+        in.TakeInto(r.data() + 1, static_cast<size_t>(encoder.bodyLength));
         encoder.seal(r);
         break;
-      }
       default:
         if (!Event(board, n, in, costly)) board.Unplug();
         continue;
     }
     if (r.empty()) r.push_back(0);  // an empty entry would read as silence
-    board.device->Push(r);
+    board.device->Push(std::move(r));
     board.work->ReadOnce();
     ++count.reports;
   }

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <tinyxml2.h>
 
 #include "ConfigXML.h"
 
@@ -27,6 +30,17 @@ struct Folder {
     if (!path.empty()) std::filesystem::remove_all(path, ec);
   }
 };
+
+void DropComments(tinyxml2::XMLNode& node) {
+  for (tinyxml2::XMLNode* n = node.FirstChild(); n;) {
+    tinyxml2::XMLNode* next = n->NextSibling();
+    if (n->ToComment())
+      node.DeleteChild(n);
+    else
+      DropComments(*n);
+    n = next;
+  }
+}
 
 }  // namespace
 
@@ -65,6 +79,24 @@ const std::string& DefaultConfigText() {
   }();
   if (text.empty()) abort();  // a fuzz run without the configuration tests nothing
   return text;
+}
+
+std::string ConfigTextFor(const char* section) {
+  tinyxml2::XMLDocument doc;
+  const std::string& text = DefaultConfigText();
+  if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) abort();
+  tinyxml2::XMLElement* root = doc.RootElement();
+  if (!root->FirstChildElement("Global") || !root->FirstChildElement(section)) abort();
+  DropComments(doc);
+  for (tinyxml2::XMLNode* n = root->FirstChild(); n;) {
+    tinyxml2::XMLNode* next = n->NextSibling();
+    const char* name = n->ToElement()->Name();
+    if (strcmp(name, "Global") != 0 && strcmp(name, section) != 0) root->DeleteChild(n);
+    n = next;
+  }
+  tinyxml2::XMLPrinter out;
+  doc.Print(&out);
+  return out.CStr();
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace fuzzsupport {
@@ -16,6 +17,10 @@ void QuietProcess();
 const std::string& PrivateDir();
 // The shipped config.xml, read once.
 const std::string& DefaultConfigText();
+// The shipped config.xml as one board reads it: "Global" and the board's own section, without
+// the comments (about 16 of its 150 nodes). A style reads nothing else, and reads its
+// configuration again at every calibration start, reload and pen-tray change.
+std::string ConfigTextFor(const char* section);
 // Writes text to path (replacing it); false on failure.
 bool WriteFile(const std::string& path, const std::string& text);
 
@@ -39,6 +44,15 @@ class Bytes {
     return s;
   }
   std::string Rest() { return Take(m_n); }
+  // Up to n bytes into out, without a string between; how many.
+  std::size_t TakeInto(unsigned char* out, std::size_t n) {
+    if (n > m_n) n = m_n;
+    if (n == 0) return 0;  // out may be null then
+    std::memcpy(out, m_p, n);
+    m_p += n;
+    m_n -= n;
+    return n;
+  }
 
  private:
   const std::uint8_t* m_p;

@@ -32,6 +32,13 @@ CTouchTracker::CTouchTracker() {
   std::fill(std::begin(m_Match), std::end(m_Match), -1);
 }
 
+void CTouchTracker::Reset() {
+  m_NextId = 0;
+  m_Points.clear();
+  memset(m_IdUsed, 0, sizeof m_IdUsed);
+  std::fill(std::begin(m_Match), std::end(m_Match), -1);
+}
+
 double CTouchTracker::Angle(const CTrackPoint& a, const CTrackPoint& b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
@@ -114,14 +121,13 @@ void CTouchTracker::Track(std::vector<CTrackPoint>& list) {
     return;
   }
   zlog::Trace("LTWork", "iCurCount = %d", nc);
-  for (auto& row : m_Weight) std::fill(std::begin(row), std::end(row), kNoLink);
-  memset(m_Tight, 0, sizeof m_Tight);
-  memset(m_RowVisited, 0, sizeof m_RowVisited);
-  memset(m_ColVisited, 0, sizeof m_ColVisited);
+  // The assignment reads the n x n corner only, and sets the tight and visited marks itself.
+  const int n = std::max(np, nc);
+  for (int i = 0; i < n; ++i) std::fill(m_Weight[i], m_Weight[i] + n, kNoLink);
   for (int i = 0; i < np; ++i)
     for (int j = 0; j < nc; ++j)
       if (Gate(m_Points[i], list[j])) m_Weight[i][j] = Weight(m_Points[i], list[j]);
-  Assign(std::max(np, nc));
+  Assign(n);
   for (int j = 0; j < nc; ++j) {
     const int i = m_Match[j];
     if (i < 0 || i >= np || m_Weight[i][j] == kNoLink)

@@ -17,6 +17,9 @@ class CTouchTracker {
   static constexpr int kNoLink = 1;
 
   CTouchTracker();
+  // As a new tracker: no tracks, identifiers from 0 again. The tables are scratch of each Track
+  // call, so a reset costs nothing like a new tracker (some 50 KB).
+  void Reset();
 
   // The current frame's touches (new records) in; on return each carries its identifier and,
   // when it continues a track, its motion. Records of tracks that ended are appended with

@@ -345,7 +345,7 @@ void CZynBoardWorkLT::OnDataAlt1() {
 }
 
 void CZynBoardWorkLT::ResetTracks() {
-  m_pTracker = std::make_unique<CTouchTracker>();
+  m_pTracker->Reset();
   m_nTrackT = -1;
   m_nTrackS = -1;
 }

@@ -24,8 +24,15 @@ class CSpotFinder {
 
  private:
   void Add(int x, int y, int join);
+  // Drops the spots that no pixel of row y or below can join any more.
+  void KeepLive(int y, int join);
 
   CamSpot m_Spots[kMaxSpots];
   int m_nSpots = 0;
+  // The spots a pixel of the current row may join, in list order. The scan goes down the rows,
+  // so a spot ending more than the joining distance above it is out of reach for good; without
+  // this list, every lit pixel of a frame full of lone specks was tried against all the spots.
+  int m_Live[kMaxSpots];
+  int m_nLive = 0;
   bool m_bTruncated = false;
 };

@@ -100,34 +100,45 @@ TEST(TouchTrackerTest, FrameSequences) {
        {{604, 103, 1, 1}, {100, 100, 0, 0}},
        -1, NAN, NAN},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CTouchTracker tracker;
-    std::vector<CTrackPoint> list, previous;
-    for (size_t f = 0; f < c.frames.size(); ++f) {
-      previous = tracker.Previous();
-      list.clear();
-      for (const Pos& p : c.frames[f]) list.emplace_back(p.x, p.y);
-      if (f + 1 == c.frames.size() && c.weight >= 0) {
-        ASSERT_FALSE(previous.empty() || list.empty());
-        EXPECT_EQ(c.weight, CTouchTracker::Weight(previous[0], list[0]));
+  // Each case on a new tracker, and on one reset after five touches with their identifiers in
+  // use and a larger table than the case's: a reset must leave nothing of them behind.
+  for (const Case& c : cases)
+    for (bool reused : {false, true}) {
+      SCOPED_TRACE(c.name + (reused ? ", on a reset tracker" : ""));
+      CTouchTracker tracker;
+      if (reused) {
+        for (int f = 0; f < 3; ++f) {
+          std::vector<CTrackPoint> busy;
+          for (int k = 0; k < 5; ++k) busy.emplace_back(130.0 + 3 * f + 7 * k, 95.0 + 4 * k);
+          tracker.Track(busy);
+        }
+        tracker.Reset();
       }
-      tracker.Track(list);
+      std::vector<CTrackPoint> list, previous;
+      for (size_t f = 0; f < c.frames.size(); ++f) {
+        previous = tracker.Previous();
+        list.clear();
+        for (const Pos& p : c.frames[f]) list.emplace_back(p.x, p.y);
+        if (f + 1 == c.frames.size() && c.weight >= 0) {
+          ASSERT_FALSE(previous.empty() || list.empty());
+          EXPECT_EQ(c.weight, CTouchTracker::Weight(previous[0], list[0]));
+        }
+        tracker.Track(list);
+      }
+      ASSERT_EQ(c.last.size(), list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(c.last[i].x, list[i].x) << i;
+        EXPECT_EQ(c.last[i].y, list[i].y) << i;
+        EXPECT_EQ(c.last[i].id, list[i].id) << i;
+        EXPECT_EQ(c.last[i].touching, list[i].touching) << i;
+      }
+      if (!std::isnan(c.smoothedX)) {
+        EXPECT_DOUBLE_EQ(c.smoothedX, CTouchTracker::SmoothedX(list[0]));
+      }
+      if (!std::isnan(c.direction)) {
+        EXPECT_NEAR(c.direction, list[0].direction, 1e-9);
+      }
     }
-    ASSERT_EQ(c.last.size(), list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      EXPECT_EQ(c.last[i].x, list[i].x) << i;
-      EXPECT_EQ(c.last[i].y, list[i].y) << i;
-      EXPECT_EQ(c.last[i].id, list[i].id) << i;
-      EXPECT_EQ(c.last[i].touching, list[i].touching) << i;
-    }
-    if (!std::isnan(c.smoothedX)) {
-      EXPECT_DOUBLE_EQ(c.smoothedX, CTouchTracker::SmoothedX(list[0]));
-    }
-    if (!std::isnan(c.direction)) {
-      EXPECT_NEAR(c.direction, list[0].direction, 1e-9);
-    }
-  }
 }
 
 TEST(TouchTrackerTest, AngleConvention) {

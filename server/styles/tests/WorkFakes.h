@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NullBoardApp.h"
@@ -40,7 +41,7 @@ class FakeDevice : public CDeviceBase {
   int ReadReport(unsigned char* buffer, int length) override {
     std::lock_guard<std::mutex> lock(mutex);
     if (reads.empty()) return 0;  // a silent board: the read timed out
-    std::vector<unsigned char> r = reads.front();
+    std::vector<unsigned char> r = std::move(reads.front());
     reads.pop_front();
     if (r.empty()) return 0;
     int n = static_cast<int>(r.size()) < length ? static_cast<int>(r.size()) : length;
@@ -72,9 +73,9 @@ class FakeDevice : public CDeviceBase {
     int x = 16384 - rawX, y = 16384 - rawY;
     return Report(header, status, (x >> 7) & 0x7F, x & 0x7F, (y >> 7) & 0x7F, y & 0x7F);
   }
-  void Push(const std::vector<unsigned char>& report) {
+  void Push(std::vector<unsigned char> report) {
     std::lock_guard<std::mutex> lock(mutex);
-    reads.push_back(report);
+    reads.push_back(std::move(report));
   }
 
   std::mutex mutex;

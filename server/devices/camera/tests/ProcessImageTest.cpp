@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -91,6 +92,79 @@ TEST(SpotFinder, OnlyTheScanWindowIsSearchedAndTheSpotListIsCapped) {
   EXPECT_EQ(finder.Spot(0).xMin, 100);
   EXPECT_EQ(finder.Spot(3).xMin, 110);
   EXPECT_EQ(finder.Spot(3).yMin, 10);
+}
+
+// The spot list of the first-match rule in its plainest form: every lit pixel tried against every
+// spot in list order.
+std::vector<CamSpot> PlainSpots(const Image& frame, const Image& background, const ScanWindow& w,
+                                const CCamSettings& s, bool& truncated) {
+  std::vector<CamSpot> spots;
+  truncated = false;
+  for (int y = w.yStart; y < w.yEnd; ++y)
+    for (int x = w.xStart; x < w.xEnd; ++x) {
+      const uint8_t* p = &frame[(static_cast<size_t>(y) * kCamWidth + x) * 3];
+      const uint8_t* b = &background[(static_cast<size_t>(y) * kCamWidth + x) * 3];
+      const int bright = p[0] + p[1] + p[2];
+      if (bright <= s.nNewV || bright - (b[0] + b[1] + b[2]) <= s.nBkUpV) continue;
+      bool joined = false;
+      for (CamSpot& q : spots) {
+        const int j = s.nSqrV;
+        if (x >= q.xMin - j && x <= q.xMax + j && y >= q.yMin - j && y <= q.yMax + j) {
+          q = CamSpot{std::max(q.xMax, x), std::min(q.xMin, x), std::min(q.yMin, y),
+                      std::max(q.yMax, y)};
+          joined = true;
+          break;
+        }
+      }
+      if (joined) continue;
+      if (spots.size() == CSpotFinder::kMaxSpots)
+        truncated = true;
+      else
+        spots.push_back(CamSpot{x, x, y, y});
+    }
+  return spots;
+}
+
+// Lit specks, streaks and blobs at random, some windows and joining distances (negative ones
+// too): the finder's spots, in order, are the plain rule's, truncation included.
+TEST(SpotFinder, FindsTheSpotsOfThePlainFirstMatchRule) {
+  unsigned seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  for (int round = 0; round < 60; ++round) {
+    Image frame(kCamImageBytes, 0), background(kCamImageBytes, 0);
+    const int marks = 1 + next(round % 3 == 0 ? 1500 : 120);
+    for (int m = 0; m < marks; ++m) {
+      const int x = next(kCamWidth), y = next(kCamHeight);
+      const int w = 1 + next(m % 4 == 0 ? 30 : 3), h = 1 + next(m % 5 == 0 ? 30 : 3);
+      Square(frame.data(), x, y, std::min(w, kCamWidth - x), std::min(h, kCamHeight - y), 700);
+    }
+    ScanWindow win;
+    if (round % 2) {
+      win.xStart = next(kCamWidth / 2);
+      win.xEnd = win.xStart + 1 + next(kCamWidth - win.xStart);
+      win.yStart = next(kCamHeight / 2);
+      win.yEnd = win.yStart + 1 + next(kCamHeight - win.yStart);
+    }
+    CCamSettings settings;
+    const int joins[] = {settings.nSqrV, 0, 1, 20, -2};
+    settings.nSqrV = joins[round % 5];
+    SCOPED_TRACE("round " + std::to_string(round) + ", join " + std::to_string(settings.nSqrV));
+    bool truncated = false;
+    const std::vector<CamSpot> expected = PlainSpots(frame, background, win, settings, truncated);
+    CSpotFinder finder;
+    ASSERT_EQ(finder.Find(frame.data(), background.data(), win, settings),
+              static_cast<int>(expected.size()));
+    EXPECT_EQ(finder.Truncated(), truncated);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const CamSpot& a = finder.Spot(static_cast<int>(i));
+      EXPECT_TRUE(a.xMin == expected[i].xMin && a.xMax == expected[i].xMax &&
+                  a.yMin == expected[i].yMin && a.yMax == expected[i].yMax)
+          << "spot " << i;
+    }
+  }
 }
 
 TEST(SpotClassifier, TouchesAreSmallAndSquareLargeSpotsAreLarge) {
