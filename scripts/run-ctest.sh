@@ -3,6 +3,7 @@
 #
 #   scripts/run-ctest.sh BUILD_DIR E2E_PER_CORE [CTEST ARGUMENTS...]
 #
+# E2E_PER_CORE 0 runs one test of any kind per core.
 # A test that computes claims a core (resource "cpus", one slot per core). An end-to-end test
 # spends most of its time waiting on the programs it started (Xvfb, board-server, board-sim),
 # about a fifth of a core in the normal build and a third under a sanitizer; it claims one of
@@ -15,6 +16,11 @@ per_core=${2:?usage: $0 BUILD_DIR E2E_PER_CORE [ctest arguments]}
 shift 2
 build=$(cd "$build" && pwd) || exit 1
 cores=$(nproc)
+if [ "$per_core" = 0 ]; then
+  # No sharing: one test of any kind per core.
+  cd "$build"
+  exec ctest -j"$cores" "$@"
+fi
 e2e=$((cores * per_core))
 spec=$build/ctest-resources.json
 cat >"$spec" <<JSON
