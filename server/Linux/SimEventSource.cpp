@@ -39,7 +39,11 @@ class CSimEventSource : public IDeviceEventSource {
     return events;
   }
 
-  bool StartMonitor() override { return m_pLink != nullptr; }
+  bool StartMonitor() override {
+    if (!m_pLink) return false;
+    m_pLink->DropEvents();
+    return true;
+  }
 
   int NextEvent(DeviceEvent* event, std::string* error) override {
     if (!m_pLink) {

@@ -39,17 +39,19 @@ bool CZynBoardNotifyLinux::BeforeStart() {
   return false;
 }
 
+// The monitor listens before the scan looks: a board plugged in while the scan runs would
+// otherwise have neither an entry in the scan nor an event.
 void CZynBoardNotifyLinux::Entry() {
+  if (!m_pSource->StartMonitor()) {
+    zlog::Error("device monitor: the device-event monitor cannot be started");
+    return;
+  }
   Scan("usb");
   Scan("video4linux");
   EventLoop();
 }
 
 void CZynBoardNotifyLinux::EventLoop() {
-  if (!m_pSource->StartMonitor()) {
-    zlog::Error("device monitor: the device-event monitor cannot be started");
-    return;
-  }
   while (!TestDestroy()) {
     if (m_bRescanCameras.exchange(false)) Scan("video4linux");
     DeviceEvent event;
@@ -84,9 +86,24 @@ bool CZynBoardNotifyLinux::HandleEvent(const DeviceEvent& event, bool enumeratin
   bool accepted = (Is(event.subsystem, "usb") && Is(event.devtype, "usb_interface")) ||
                   Is(event.subsystem, "video4linux");
   if (!accepted || !event.hasUsbDevice) return false;
+  if (SeenByScan(event, enumerating)) return true;
   if (m_bHaveDevice) return Is(event.action, "remove") ? HandleRemoval(event) : true;
   if (Is(event.action, "add") || (enumerating && !event.action)) return HandleArrival(event);
   return true;
+}
+
+// A board plugged in just before the scan is listed by it and has its "add" event queued as well:
+// one plug, taken (or given up) once. The first event after the scan for that device settles it;
+// a removal goes on as usual, so that a replug is taken again.
+bool CZynBoardNotifyLinux::SeenByScan(const DeviceEvent& event, bool enumerating) {
+  const std::optional<std::string>& key = event.devpath ? event.devpath : event.devnode;
+  if (!key) return false;
+  if (enumerating) {
+    m_ScanSeen.insert(*key);
+    return false;
+  }
+  if (m_ScanSeen.erase(*key) == 0) return false;
+  return Is(event.action, "add");
 }
 
 bool CZynBoardNotifyLinux::HandleArrival(const DeviceEvent& event) {

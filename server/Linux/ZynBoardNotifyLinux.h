@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "DeviceEventSource.h"
@@ -33,9 +34,12 @@ class CZynBoardNotifyLinux : public CZynBoardNotifyBase {
 
  private:
   void EventLoop();
+  // Whether an event repeats a device the scan has already dealt with (see the .cpp).
+  bool SeenByScan(const DeviceEvent& event, bool enumerating);
 
   std::unique_ptr<IDeviceEventSource> m_pSource;
   std::atomic<bool> m_bRescanCameras{false};
+  std::set<std::string> m_ScanSeen;  // monitor thread only
 };
 
 // The monitor over board-sim when BOARD_SIM_SOCKET is set, otherwise over libudev.

@@ -194,6 +194,11 @@ void CSimLink::WakeEvents() {
   m_EventCond.notify_all();
 }
 
+void CSimLink::DropEvents() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Events.clear();
+}
+
 void CSimLink::WakeHid(int dev) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   auto it = m_Boards.find(dev);

@@ -34,6 +34,9 @@ class CSimLink {
   int WaitEvent(int timeoutMs, SimFields* event, bool untilWoken = false);
   // Ends the current (or the next) WaitEvent at once. Any thread.
   void WakeEvents();
+  // Forgets the events queued so far: a kernel event monitor hears only what happens after it
+  // starts listening.
+  void DropEvents();
   // Ends the current (or the next) ReadHid of that board at once, with 0. Any thread.
   void WakeHid(int dev);
   // The devices of a subsystem present now, as event fields without an action, in arrival order.

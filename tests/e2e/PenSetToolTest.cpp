@@ -55,7 +55,9 @@ class PenSetTool : public ::testing::Test {
   std::string ChooseAndConfirm() {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (attempt > 0) {
-        fprintf(stderr, "no confirmation after the choice; a new tool, attempt %d\n", attempt + 1);
+        fprintf(stderr, "no confirmation after the choice (dialog %s, %s); a new tool, attempt %d\n",
+                dialog.c_str(), rig.InputState().c_str(), attempt + 1);
+        rig.KeepShot("penset-lost-" + std::to_string(attempt));
         tool->Stop();
         if (!OpenDialog()) return "";
       }

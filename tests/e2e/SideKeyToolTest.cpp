@@ -30,7 +30,9 @@ class SideKeyTool : public ::testing::Test {
   void StartWithBoard(const char* id, const std::string& lang = "zh_CN.UTF-8") {
     ASSERT_TRUE(rig.Ok());
     ASSERT_TRUE(rig.StartServer()) << rig.Server().Output();
-    if (id) ASSERT_TRUE(rig.PlugBoard(id)) << rig.Server().Output();
+    if (id) {
+      ASSERT_TRUE(rig.PlugBoard(id)) << rig.Server().Output();
+    }
     tool = rig.StartTool(SIDEKEY_TOOL_BIN, lang);
     window = rig.WaitForWindows(tool->Pid());
     ASSERT_FALSE(window.empty()) << tool->Output();

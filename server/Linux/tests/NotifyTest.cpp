@@ -40,6 +40,8 @@ struct FakeSourceState {
   std::map<std::string, std::vector<DeviceEvent>> present;
   std::deque<DeviceEvent> queued;
   std::vector<std::string> enumerated;
+  bool listening = false;
+  int scansBeforeListening = 0;
   int handedOut = 0;
   bool openResult = true;
   bool woken = false;
@@ -52,9 +54,14 @@ class CFakeEventSource : public IDeviceEventSource {
   std::vector<DeviceEvent> Enumerate(const std::string& subsystem) override {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->enumerated.push_back(subsystem);
+    if (!m_State->listening) ++m_State->scansBeforeListening;
     return m_State->present[subsystem];
   }
-  bool StartMonitor() override { return true; }
+  bool StartMonitor() override {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->listening = true;
+    return true;
+  }
   int NextEvent(DeviceEvent* event, std::string*) override {
     std::unique_lock<std::mutex> lock(m_State->mutex);
     // Like the real sources: no time limit, only an event or a Wake ends the wait (a test that
@@ -254,6 +261,7 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(monitor.HandleEvent(ev, false));
   EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "nkj\n");
+  monitor.HandleEvent(Interface("remove", kIf0, "2222", "0001"), false);
   ev.hasHub = true;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(monitor.HandleEvent(ev, false));
@@ -295,6 +303,36 @@ TEST_F(NotifyTest, ThreadScansThenFollowsEventsAndStops) {
   threaded.Stop();
   std::lock_guard<std::mutex> lock(source->mutex);
   EXPECT_EQ(source->enumerated, (std::vector<std::string>{"usb", "video4linux"}));
+  EXPECT_EQ(source->scansBeforeListening, 0) << "a board plugged in during the scan would be missed";
+}
+
+// Plugged in as the monitor starts, a board is both listed by the scan and heard as an "add":
+// one plug, tried once (a frame that failed its handshake must not be set up a second time and
+// then torn down by the stale removal). Unplugged and plugged again, it is tried again.
+TEST_F(NotifyTest, BoardListedByTheScanAndHeardAsAddedIsTriedOnce) {
+  source->present["usb"] = {Interface(nullptr, kIf0)};
+  // The same plug's event, then an unrelated one whose hand-out shows the first was handled.
+  source->queued = {Interface("add", kIf0), Interface("add", kIf1, "046d", "c077")};
+  io.hid->reads = {FakeHidRead{-1, {}}};  // vanishes during identification: no board held
+  CZynBoardNotifyLinux threaded(std::make_unique<CFakeEventSource>(source));
+  threaded.SetArrivalPause(0);
+  ASSERT_TRUE(threaded.Start());
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard<std::mutex> lock(source->mutex);
+    return source->handedOut == 2;
+  }));
+  EXPECT_EQ(io.hid->openCount, 1);
+  EXPECT_FALSE(threaded.HaveDevice());
+  {
+    std::lock_guard<std::mutex> lock(source->mutex);
+    io.hid->reads = {Answer()};
+    source->queued.push_back(Interface("remove", kIf0));
+    source->queued.push_back(Interface("add", kIf0));
+    source->cond.notify_all();
+  }
+  ASSERT_TRUE(Eventually([&] { return threaded.HaveDevice(); }));
+  EXPECT_EQ(io.hid->openCount, 2);
+  threaded.Stop();
 }
 
 TEST_F(NotifyTest, StartFailsWhenTheSourceCannotBeOpened) {

@@ -38,6 +38,8 @@ class ToolRig : public BoardRig {
   // Focuses a window and types xdotool key names into it ("Tab", "Return", "space").
   void Keys(const std::string& window, const std::string& keys);
   std::string WindowName(const std::string& window);
+  // What the X server holds for typed keys: the focus window and any key it takes as held down.
+  std::string InputState();
   // Keeps a PNG of the screen for people to look at, in $E2E_SHOT_DIR, when that is set.
   void KeepShot(const std::string& name);
 };
