@@ -272,7 +272,7 @@ TEST_F(CameraBoard, CameraViewShowsTheSpotAndGivesTheCameraBack) {
 
   const std::string id = rig.OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(viewer.Pid()) + " | tail -1");
   ASSERT_FALSE(id.empty());
-  rig.OnDisplay("xdotool windowfocus --sync " + id + " key Escape");
+  rig.Keys(id, "Escape");
   EXPECT_EQ(0, viewer.Wait(10000)) << viewer.Output();
   EXPECT_NE(std::string::npos, viewer.Output().find("camera given back"));
   EXPECT_TRUE(app->WaitFor("#Zyn@Connect@StyleLT", 20000)) << Diagnostics();

@@ -142,6 +142,18 @@ std::string BoardRig::OnDisplay(const std::string& command, int timeoutS) {
   return out;
 }
 
+void BoardRig::Keys(const std::string& window, const std::string& keys) {
+  // Typed keys go to the window that holds the input focus. `windowfocus --sync` waits without end
+  // for a focus that does not come (a window mapped but not yet taking it on a loaded machine), so
+  // the focus is asked for and looked at until it holds, and the keys are typed after.
+  const bool focused = WaitUntil([&] {
+    OnDisplay("xdotool windowfocus " + window, 10);
+    return OnDisplay("xdotool getwindowfocus", 10) == window;
+  }, kStartMs);
+  if (!focused) fprintf(stderr, "window %s never took the input focus; typing anyway\n", window.c_str());
+  OnDisplay("xdotool key --delay 150 " + keys);
+}
+
 std::string BoardRig::UinputProblems() {
   if (!m_Options.uinput || !m_pXPointer || !m_pPointer) return "";
   if (!m_pXPointer->Events().empty()) return "XTest moved the pointer too:\n" + m_pXPointer->Describe();

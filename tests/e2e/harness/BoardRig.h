@@ -77,6 +77,8 @@ class BoardRig {
   PointerState PointerNow();
   // Runs a shell command on this display (`timeoutS` at most); its standard output, trimmed.
   std::string OnDisplay(const std::string& command, int timeoutS = 60);
+  // Focuses a window and types xdotool key names into it ("Tab", "Return", "space").
+  void Keys(const std::string& window, const std::string& keys);
   // Polls until button 1 is up; false if it stays down.
   bool Button1ComesUp(int timeoutMs);
   // Over uinput: what is wrong with the device's record (XTest events too, a frame left open),

@@ -35,8 +35,6 @@ class ToolRig : public BoardRig {
   std::vector<std::string> VisibleWindows(pid_t pid);
   // Waits until the process shows at least `count` visible windows; the newest, or "" on time-out.
   std::string WaitForWindows(pid_t pid, size_t count = 1, int timeoutMs = 60000);
-  // Focuses a window and types xdotool key names into it ("Tab", "Return", "space").
-  void Keys(const std::string& window, const std::string& keys);
   std::string WindowName(const std::string& window);
   // What the X server holds for typed keys: the focus window and any key it takes as held down.
   std::string InputState();
