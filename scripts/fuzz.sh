@@ -40,6 +40,9 @@ case "$seconds" in '' | *[!0-9]*) echo "SECONDS must be a number" >&2; exit 2 ;;
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths relative to the checkout, and the build folder left out of the key: a clone elsewhere
+  # (CI under /tmp) finds what an earlier clone compiled.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
 echo "== fuzz: building in $build"
 if ! CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
