@@ -261,7 +261,6 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(monitor.HandleEvent(ev, false));
   EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "nkj\n");
-  monitor.HandleEvent(Interface("remove", kIf0, "2222", "0001"), false);
   ev.hasHub = true;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(monitor.HandleEvent(ev, false));
