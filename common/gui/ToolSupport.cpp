@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <wx/eventfilter.h>
 #include <wx/filefn.h>
@@ -81,7 +82,26 @@ bool IsInfoHotKey(int keyCode, int modifiers) {
 
 wxString InfoText() { return "https://www.tavix-board.example/support"; }
 
+namespace {
+// Under the "Keys" trace: which keys and focus moves reach the toolkit's event handling, so that
+// a key pressed but never acted on can be told from one that never arrived.
+void TraceInput(const wxEvent& event) {
+  if (!zlog::IsMaskEnabled("Keys")) return;
+  const wxEventType type = event.GetEventType();
+  const bool key = type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN;
+  if (!key && type != wxEVT_SET_FOCUS) return;
+  const wxWindow* target = wxDynamicCast(event.GetEventObject(), wxWindow);
+  const std::string cls = target ? wxString(target->GetClassInfo()->GetClassName()).ToStdString() : "-";
+  if (key)
+    zlog::Trace("Keys", "%s %d to %s", type == wxEVT_CHAR_HOOK ? "key (hook)" : "key",
+                static_cast<const wxKeyEvent&>(event).GetKeyCode(), cls.c_str());
+  else
+    zlog::Trace("Keys", "focus to %s", cls.c_str());
+}
+}  // namespace
+
 int FilterInfoHotKey(wxEvent& event) {
+  TraceInput(event);
   if (event.GetEventType() != wxEVT_KEY_DOWN) return wxEventFilter::Event_Skip;
   const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
   if (!IsInfoHotKey(key.GetKeyCode(), key.GetModifiers())) return wxEventFilter::Event_Skip;

@@ -3,6 +3,8 @@
 // chosen action; "No" in the confirmation keeps everything; a board without pen buttons is told so.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 
 #include "ScreenShot.h"
@@ -30,9 +32,15 @@ class PenSetTool : public ::testing::Test {
   }
 
   // From OK (the focus at start) back to the radio buttons: "自定义选项", then 下一页 (index 3)
-  // for the front and 上一页 (index 2) for the back button, then OK.
+  // for the front and 上一页 (index 2) for the back button, then OK. The keys are typed while the
+  // tool is stopped, so that it finds them all waiting, as from a quick typist or on a busy
+  // machine: what one key changes must hold for the next one at once, not after the tool idles.
   void ChooseNextAndPrevious() {
+    // Settled first, as a dialog is when a person starts typing.
+    if (!tool->WaitQuiet(300, 20000)) fprintf(stderr, "the tool never went quiet; typing anyway\n");
+    ASSERT_EQ(0, kill(tool->Pid(), SIGSTOP));
     rig.Keys(dialog, "shift+Tab Down Tab Down Down Down Tab Down Down Tab");
+    ASSERT_EQ(0, kill(tool->Pid(), SIGCONT));
     rig.KeepShot("penset-custom");
     rig.Keys(dialog, "Return");
   }
@@ -48,25 +56,15 @@ class PenSetTool : public ::testing::Test {
     return box;
   }
 
-  // Chooses the custom buttons and asks for the confirmation. Beside other tests on a loaded
-  // machine, typed keys after the first few now and then never reach the dialog (the tool sits idle
-  // in its main loop, the custom choice made and nothing after it): then the tool is closed unsaved
-  // and the choice made again in a new one.
+  // Chooses the custom buttons and asks for the confirmation.
   std::string ChooseAndConfirm() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) {
-        fprintf(stderr, "no confirmation after the choice (dialog %s, %s); a new tool, attempt %d\n",
-                dialog.c_str(), rig.InputState().c_str(), attempt + 1);
-        rig.KeepShot("penset-lost-" + std::to_string(attempt));
-        tool->Stop();
-        if (!OpenDialog()) return "";
-      }
-      ChooseNextAndPrevious();
-      const std::string box = Confirmation(15000);
-      if (!box.empty()) return box;
+    ChooseNextAndPrevious();
+    const std::string box = Confirmation(30000);
+    if (box.empty()) {
+      rig.KeepShot("penset-no-confirmation");
+      ADD_FAILURE() << "no confirmation box\n" << tool->Output();
     }
-    ADD_FAILURE() << "no confirmation box\n" << tool->Output();
-    return "";
+    return box;
   }
 
   // Answers the box with a key. A key that arrives before the box takes input is lost, so it is

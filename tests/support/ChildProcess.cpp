@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env) {
@@ -140,6 +142,42 @@ int ChildProcess::Wait(int timeoutMs) {
     usleep(10000);
   }
   return m_Status;
+}
+
+namespace {
+// Processor time the thread has used, in clock ticks; -1 when it cannot be read.
+long long ThreadTicks(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+  FILE* f = fopen(path.c_str(), "re");
+  if (!f) return -1;
+  char line[1024] = {};
+  const bool read = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  // The name in parentheses may hold spaces: the fields are counted from its closing one.
+  const char* p = read ? strrchr(line, ')') : nullptr;
+  unsigned long long utime = 0, stime = 0;
+  if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+    return -1;
+  return static_cast<long long>(utime + stime);
+}
+}  // namespace
+
+bool ChildProcess::WaitQuiet(int quietMs, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  long long last = ThreadTicks(m_Pid);
+  auto since = Clock::now();
+  while (last >= 0 && Clock::now() < end) {
+    usleep(20000);
+    const long long now = ThreadTicks(m_Pid);
+    if (now != last) {
+      last = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= std::chrono::milliseconds(quietMs)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string ChildProcess::FinalOutput() {

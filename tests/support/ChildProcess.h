@@ -46,6 +46,9 @@ class ChildProcess {
   int Stop(int timeoutMs = 5000);
   // Waits for the program to end by itself; -1 on time-out.
   int Wait(int timeoutMs);
+  // Waits until the program's main thread has used no processor time for quietMs: it waits for
+  // input, with all it had to do done. False when that did not come within timeoutMs.
+  bool WaitQuiet(int quietMs, int timeoutMs);
   // Once the program has ended: all it wrote (the reader has reached the end of the pipe).
   std::string FinalOutput();
 

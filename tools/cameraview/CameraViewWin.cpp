@@ -56,10 +56,17 @@ CameraViewWin::CameraViewWin(CCameraFeed* feed, const wxString& reason)
     m_pPicture = new CameraPicture(this);
     sizer->Add(m_pPicture, 0, wxALL, 8);
     Bind(wxEVT_TIMER, &CameraViewWin::OnTick, this);
-    m_Tick.Start(kTickMs);
+    m_Tick.StartOnce(kTickMs);
   }
   SetSizerAndFit(sizer);
   Bind(wxEVT_CHAR_HOOK, &CameraViewWin::OnKey, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CameraViewWin::OnClose, this);
+}
+
+void CameraViewWin::OnClose(wxCloseEvent& event) {
+  // The window goes, and the program ends, when the toolkit next idles: no more ticks before.
+  m_Tick.Stop();
+  event.Skip();
 }
 
 void CameraViewWin::OnKey(wxKeyEvent& event) {
@@ -72,10 +79,13 @@ void CameraViewWin::OnKey(wxKeyEvent& event) {
 void CameraViewWin::OnTick(wxTimerEvent&) {
   const CCameraFeed::Snapshot s = m_pFeed->Take();
   if (!m_pFeed->Running()) {
-    m_Tick.Stop();
     m_pInfo->SetLabel(TR("The camera stopped sending pictures."));
     return;
   }
+  // The next tick a whole period after this one's work, not on a fixed beat: on a slow machine a
+  // tick and its painting can take longer than the period, and a timer always due would leave the
+  // toolkit no idle time, in which it closes windows and ends the program.
+  m_Tick.StartOnce(kTickMs);
   m_pPicture->Show(s);
   m_pInfo->SetLabel(wxString::Format(TR("%.1f frames/s   exposure step %d (%d)   spots %d%s"), s.fps,
                                      s.exposureStep, CProcessImage::ExposureValue(s.exposureStep),

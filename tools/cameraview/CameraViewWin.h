@@ -33,6 +33,7 @@ class CameraViewWin : public wxFrame {
  private:
   void OnTick(wxTimerEvent& event);
   void OnKey(wxKeyEvent& event);
+  void OnClose(wxCloseEvent& event);
 
   CCameraFeed* m_pFeed;
   CameraPicture* m_pPicture = nullptr;

@@ -72,16 +72,18 @@ void MyDialog::CreateControls() {
   outer->Add(m_pDefault, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   outer->Add(m_pCustom, 0, wxLEFT | wxRIGHT, 10);
 
+  // The lists sit beside the inner box, not in it. The toolkit takes a box whose children are all
+  // disabled out of the Tab order and puts it back only when next idle: a Tab typed right after
+  // "custom" (quick typing, a busy machine) jumped past the lists that choice had just enabled.
   auto* inner = new wxStaticBoxSizer(wxVERTICAL, outerBox, TR("按键设置"));
-  wxWindow* innerBox = inner->GetStaticBox();
   auto* grid = new wxFlexGridSizer(2, 2, 24, 8);
-  grid->Add(new wxStaticText(innerBox, wxID_ANY, TR("前键单击"), wxDefaultPosition, wxSize(100, -1)), 0,
+  grid->Add(new wxStaticText(outerBox, wxID_ANY, TR("前键单击"), wxDefaultPosition, wxSize(100, -1)), 0,
             wxALIGN_CENTER_VERTICAL);
-  m_pFront = MakeActionCombo(innerBox, ID_FRONT);
+  m_pFront = MakeActionCombo(outerBox, ID_FRONT);
   grid->Add(m_pFront, 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(new wxStaticText(innerBox, wxID_ANY, TR("后键单击"), wxDefaultPosition, wxSize(100, -1)), 0,
+  grid->Add(new wxStaticText(outerBox, wxID_ANY, TR("后键单击"), wxDefaultPosition, wxSize(100, -1)), 0,
             wxALIGN_CENTER_VERTICAL);
-  m_pBack = MakeActionCombo(innerBox, ID_BACK);
+  m_pBack = MakeActionCombo(outerBox, ID_BACK);
   grid->Add(m_pBack, 0, wxALIGN_CENTER_VERTICAL);
   inner->AddStretchSpacer();
   inner->Add(grid, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 15);

@@ -196,7 +196,9 @@ TEST_F(SimCatalogIntegration, CameraBoardReportsSpotsKeysAndSurvivesAStall) {
     if (line.find(" 2 ", 7) != std::string::npos) ended = line;
   EXPECT_FALSE(ended.empty()) << "the touch ended";
   sim->Send("key back 50 60\n");
-  EXPECT_EQ(probe->WaitLine("report 0 0 9 0 0 9", 3000), "report 0 0 9 0 0 9");
+  // The code spans 37 frames, and the camera makes frames no faster than the daemon takes them:
+  // over a second at full rate, several under a sanitizer on a busy machine.
+  EXPECT_EQ(probe->WaitLine("report 0 0 9 0 0 9", 15000), "report 0 0 9 0 0 9");
 
   sim->Send("stall 1500\n");
   EXPECT_EQ(probe->WaitLine("link ", 3000), "link gone") << "a stalled camera is reported gone";

@@ -62,11 +62,6 @@ std::string ToolRig::WindowName(const std::string& window) {
   return OnDisplay("xdotool getwindowname " + window);
 }
 
-std::string ToolRig::InputState() {
-  return "focus " + OnDisplay("xdotool getwindowfocus", 10) + "; held: " +
-         OnDisplay("xinput query-state \"Virtual core keyboard\" | grep =down | tr -d \"\\t\" | tr \"\\n\" \" \"", 10);
-}
-
 void ToolRig::KeepShot(const std::string& name) {
   const char* dir = getenv("E2E_SHOT_DIR");
   if (dir && *dir) OnDisplay(std::string(XSHOT_BIN) + " " + dir + "/" + name + ".png");

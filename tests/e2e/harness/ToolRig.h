@@ -36,8 +36,6 @@ class ToolRig : public BoardRig {
   // Waits until the process shows at least `count` visible windows; the newest, or "" on time-out.
   std::string WaitForWindows(pid_t pid, size_t count = 1, int timeoutMs = 60000);
   std::string WindowName(const std::string& window);
-  // What the X server holds for typed keys: the focus window and any key it takes as held down.
-  std::string InputState();
   // Keeps a PNG of the screen for people to look at, in $E2E_SHOT_DIR, when that is set.
   void KeepShot(const std::string& name);
 };
