@@ -76,12 +76,8 @@ fi
 
 echo "== $kind sanitizer: testing"
 cd "$build" || exit 1
-# Under AddressSanitizer an end-to-end test's programs take about a third of a core: two per core.
-# Under ThreadSanitizer, with two per core, the simulated camera's blink code went undecoded twice
-# in a row and the camera viewer missed its Escape (causes not found): one test of any kind per
-# core there.
+# Under either sanitizer an end-to-end test's programs take about a third of a core: two per core.
 per_core=2
-[ "$kind" = thread ] && per_core=0
 "${wrap[@]}" "$top/scripts/run-ctest.sh" "$build" "$per_core" --output-on-failure --timeout 600 \
   --repeat until-pass:2 "$@" 2>&1 | tee "$build/ctest-$kind.log"
 rc=${PIPESTATUS[0]}

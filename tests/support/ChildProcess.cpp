@@ -60,6 +60,9 @@ void ChildProcess::ReadLoop(int fd) {
     m_Cond.notify_all();
   }
   close(fd);
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_bOutputEnded = true;
+  m_Cond.notify_all();
 }
 
 bool ChildProcess::Running() {
@@ -135,12 +138,21 @@ int ChildProcess::Count(const std::string& text) {
   return n;
 }
 
-int ChildProcess::Wait(int timeoutMs) {
+bool ChildProcess::WaitExit(int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Running()) {
-    if (std::chrono::steady_clock::now() > end) return -1;
+    if (std::chrono::steady_clock::now() > end) return false;
     usleep(10000);
   }
+  return true;
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+  if (!WaitExit(timeoutMs)) return -1;
+  // The reader may still be taking in the program's last lines: Output() is to hold all of them.
+  // A program that left the pipe to a child of its own has no end of output to wait for.
+  std::unique_lock<std::mutex> lock(m_Mutex);
+  m_Cond.wait_for(lock, std::chrono::seconds(2), [this] { return m_bOutputEnded; });
   return m_Status;
 }
 
@@ -189,9 +201,9 @@ int ChildProcess::Stop(int timeoutMs) {
   if (m_Pid <= 0) return -1;
   if (Running()) {
     kill(m_Pid, SIGTERM);
-    if (Wait(timeoutMs) < 0) {
+    if (!WaitExit(timeoutMs)) {
       kill(m_Pid, SIGKILL);
-      Wait(5000);
+      WaitExit(5000);
     }
   }
   return m_Status;

@@ -44,7 +44,8 @@ class ChildProcess {
 
   // SIGTERM, wait up to timeoutMs, then SIGKILL; returns the exit status (or 128 + signal).
   int Stop(int timeoutMs = 5000);
-  // Waits for the program to end by itself; -1 on time-out.
+  // Waits for the program to end by itself; -1 on time-out. Once it has, Output() holds all it
+  // wrote.
   int Wait(int timeoutMs);
   // Waits until the program's main thread has used no processor time for quietMs: it waits for
   // input, with all it had to do done. False when that did not come within timeoutMs.
@@ -54,6 +55,8 @@ class ChildProcess {
 
  private:
   void ReadLoop(int fd);
+  // Waits for the program to end; false on time-out.
+  bool WaitExit(int timeoutMs);
 
   pid_t m_Pid = -1;
   int m_In = -1;
@@ -63,5 +66,6 @@ class ChildProcess {
   std::mutex m_Mutex;
   std::condition_variable m_Cond;
   std::string m_Output;
+  bool m_bOutputEnded = false;  // the reader has met the end of the pipe
   size_t m_LineCursor = 0;
 };

@@ -184,7 +184,7 @@ TEST(CameraV4L2, DropsFramesWithABadIndexOrTooFewBytes) {
     faults.frameBytesDelta = c.delta;
     Rig rig(faults);
     ASSERT_TRUE(rig.camera.Open(kNode, 320, 240, 90));
-    EXPECT_EQ(rig.camera.Capture(10000, 60), c.taken);
+    EXPECT_EQ(rig.camera.Capture(10000, 250), c.taken);
     EXPECT_GE(rig.twin.FramesMade(), c.taken ? 1 : 2);
     EXPECT_EQ(rig.camera.ShortFrames() > 0, c.counted);
     if (c.counted) {

@@ -206,7 +206,8 @@ struct LibCamera {
   // Opens the device and waits for the processing to be past its start-up frames.
   bool Start() {
     if (!dev.Open() || !dev.Configure()) return false;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    // Deadlines, not waits: a sanitizer on a busy machine makes a few frames a second.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (dev.Processing()->FrameCounter() <= 30 && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return dev.Processing()->FrameCounter() > 30;
@@ -214,7 +215,7 @@ struct LibCamera {
   // Shows a spot and waits for a report of a touch within 3 tenths of a pixel of it.
   bool TouchSeenAt(double x, double y) {
     scene->SetSpots({SimSpot{x, y, 8}});
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
     CamReport r{};
     while (Clock::now() < deadline) {
       if (!NextReport(dev, &r, 500)) continue;

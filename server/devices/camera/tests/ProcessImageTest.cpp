@@ -285,19 +285,20 @@ TEST(CamQueue, AWaitingReaderWakesOnAPutAndGivesUpAfterItsWait) {
   auto start = steady_clock::now();
   EXPECT_FALSE(queue.TakeWithin(&e, milliseconds(30)));
   EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  // Taken before the producer starts its 50 ms, so that the put cannot come sooner than 50 ms on.
+  start = steady_clock::now();
   std::thread producer([&queue] {
     std::this_thread::sleep_for(milliseconds(50));
     CamEntry put;
     put.x1 = 7;
     queue.Put(put);
   });
-  start = steady_clock::now();
   const bool took = queue.TakeWithin(&e, milliseconds(5000));
   const auto waited = steady_clock::now() - start;
   producer.join();
   ASSERT_TRUE(took);
   EXPECT_EQ(e.x1, 7);
-  EXPECT_GE(waited, milliseconds(40));
+  EXPECT_GE(waited, milliseconds(50));
   EXPECT_LT(waited, milliseconds(2000)) << "woken by the put, not by the end of the wait";
   EXPECT_FALSE(queue.Take(&e));
 }
