@@ -41,6 +41,7 @@ class PenSetTool : public ::testing::Test {
     ASSERT_EQ(0, kill(tool->Pid(), SIGSTOP));
     rig.Keys(dialog, "shift+Tab Down Tab Down Down Down Tab Down Down Tab");
     ASSERT_EQ(0, kill(tool->Pid(), SIGCONT));
+    tool->WaitQuiet(300, 20000);  // the keys taken, for the picture
     rig.KeepShot("penset-custom");
     rig.Keys(dialog, "Return");
   }
