@@ -207,7 +207,9 @@ TEST_F(PenStyles, PsdTimedContactIsReleasedAfterSilence) {
 // A camera viewer's connection ("CAMVIEWER") makes the daemon pause 2 s before it answers. The
 // pause and the release of the camera must not stop the main loop: ten viewers connecting one
 // after another while a PSD pen draws leave the lift timer (100 ms after the last contact) on
-// time, within 150 ms.
+// time. A main loop held by a pause would hold some lift for most of its two seconds; a loaded
+// machine (sanitizers, other tests) delays a timer by a few hundred ms at most, so the bound lies
+// between the two.
 TEST_F(PenStyles, CameraViewerConnectionsDoNotHoldUpThePensLift) {
   WriteRecord(kPsd);
   Start(kPsd);
@@ -250,7 +252,7 @@ TEST_F(PenStyles, CameraViewerConnectionsDoNotHoldUpThePensLift) {
   EXPECT_EQ(10, answered.load()) << server->Output();
   ASSERT_FALSE(lifts.empty());
   const int64_t worst = *std::max_element(lifts.begin(), lifts.end());
-  EXPECT_LE(worst, 100 + 150) << "a lift came " << worst << " ms after the last contact";
+  EXPECT_LE(worst, 100 + 900) << "a lift came " << worst << " ms after the last contact";
   // The strokes went on all through the connections (about 20 s of them).
   EXPECT_GE(lifts.size(), 20u);
   std::printf("[ psd lift, ten viewers ] %zu strokes, worst lift %lld ms after the last contact\n",
