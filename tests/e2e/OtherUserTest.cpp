@@ -106,7 +106,10 @@ TEST(OtherUser, IsRefusedOnTheControlChannelAndTheLinkAndThePenKeepsWorking) {
   EXPECT_EQ(before + 1, CountOf(rig.Whiteboard().Seen(), connect)) << rig.Server().Output();
   other.Release();
 
-  // One line per refused user and door, however many attempts.
+  // One line per refused user and door, however many attempts. The lines were written before the
+  // refusals took effect, but reach the test through a reader thread that a loaded machine delays.
+  rig.Server().WaitFor("control channel: refused", 15000);
+  rig.Server().WaitFor("link: refused", 15000);
   const std::string out = rig.Server().Output();
   const std::string who = "of user " + std::to_string(OtherUser::Uid());
   int controlLines = 0, linkLines = 0;
