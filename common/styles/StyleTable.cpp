@@ -28,38 +28,38 @@ constexpr int kSkip = 8;
 constexpr int kKeys = 28;
 
 constexpr StyleTraits kOther = {Family::kNone, "", nullptr, CK::kPoints, 8, kSkip, kKeys, false, false,
-                                false, false, false, kUsualPoints, kNoFrameSetup};
+                                false, false, false, kUsualPoints, kNoFrameSetup, false};
 
 //                                family          label   section             conversion   report  skip
 //                                soft keys  derive size  pen buttons  pen-key choice  dual   split
-//                                calibration points        frame-setup
+//                                calibration points        frame-setup                hub only
 constexpr StyleTraits kEtpd = {Family::kPen,    "ETPD", "ZynBoardWorkETPD", CK::kPoints, 8,      kSkip,
                                kKeys,     false,       true,        false,          true,  true,
-                               kUsualPoints,             kNoFrameSetup};
+                               kUsualPoints,             kNoFrameSetup, false};
 constexpr StyleTraits kPs = {Family::kPen,      "PS",   "ZynBoardWorkPS",   CK::kPoints, 8,      kSkip,
                              kKeys,       false,       false,       false,          false, false,
-                             kUsualPoints,               kNoFrameSetup};
+                             kUsualPoints,               kNoFrameSetup, false};
 constexpr StyleTraits kPsd = {Family::kPen,     "PSD",  "ZynBoardWorkPSD",  CK::kPoints, 8,      kSkip,
                               kKeys,      true,        false,       false,          true,  true,
-                              {{4, 12, 0, 0}, 4},       kNoFrameSetup};
+                              {{4, 12, 0, 0}, 4},       kNoFrameSetup, false};
 // IR measures sizes in the daemon (windows 0..10, 3..20, 10..80 for "auto1".."auto3").
 constexpr StyleTraits kIr = {Family::kTouch,    "IR",   "ZynBoardWorkIR",   CK::kPoints, 16,     12,
                              kKeys,       false,       false,       false,          false, false,
-                             kUsualPoints,               {true, true, 5, false}};
+                             kUsualPoints,               {true, true, 5, false}, false};
 // The two-point frames report one size per touch (the third report's); the tool averages it.
 constexpr StyleTraits kIrx = {Family::kTouch,   "IRX",  "ZynBoardWorkIRX",  CK::kPoints, 64,     kSkip,
                               kKeys,      true,        false,       true,           true,  true,
-                              kUsualPoints,              {true, false, 5, false}};
+                              kUsualPoints,              {true, false, 5, false}, true};
 constexpr StyleTraits kDvt = {Family::kTouch,   "DVT",  "ZynBoardWorkDVT",  CK::kPoints, 64,     kSkip,
                               kKeys,      false,       false,       false,          true,  true,
-                              kUsualPoints,              {true, false, 1, false}};
+                              kUsualPoints,              {true, false, 1, false}, true};
 // The UI frame is a pen with two keys on a frame: 14 soft keys, no sizes, a speed switch.
 constexpr StyleTraits kUi = {Family::kTouch,    "UI",   "ZynBoardWorkUI",   CK::kPoints, 8,      kSkip,
                              14,          false,       true,        false,          false, false,
-                             {{4, 9, 0, 0}, 9},         {false, false, 0, true}};
+                             {{4, 9, 0, 0}, 9},         {false, false, 0, true}, false};
 constexpr StyleTraits kLt = {Family::kCamera,   "LT",   "ZynBoardWorkLT",   CK::kAtf,    24,     kSkip,
                              kKeys,       false,       true,        false,          true,  true,
-                             {{9, 20, 0, 0}, 9},        kNoFrameSetup};
+                             {{9, 20, 0, 0}, 9},        kNoFrameSetup, false};
 
 // ET boards are ETPD boards with 12-bit positions and their own status codes.
 constexpr StyleTraits Relabelled(StyleTraits traits, const char* label) {

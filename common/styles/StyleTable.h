@@ -59,6 +59,7 @@ struct StyleTraits {
   bool split;           // two users on the two halves of the board (command 9)
   OrientChoices orient;
   FrameSetup frame;     // all false and 0 for a board frame-setup has nothing for
+  bool hubOnly;         // taken only when its USB device hangs on a hub
 };
 
 struct StyleRow : StyleTraits {

@@ -6,6 +6,7 @@
 
 #include "IoBackend.h"
 #include "Log.h"
+#include "StyleTable.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ bool ParseId(const std::optional<std::string>& text, uint32_t* id) {
   return true;
 }
 
-// Boards of these styles are taken only when they hang on a hub.
-bool NeedsHub(int style) { return style == 17 || style == 10 || style == 11; }
+bool NeedsHub(int style) {
+  const styles::StyleRow* row = styles::Row(style);
+  return row && row->hubOnly;
+}
 
 }  // namespace
 

@@ -250,6 +250,43 @@ TEST_F(NotifyTest, CameraTakenOnlyByProductName) {
 }
 
 TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
+  // The two-point frames (IRX, IRX dual, DVT) are passed over without a hub; others are not.
+  const struct {
+    int style;
+    uint32_t productId;
+    const char* product;
+  } hubBound[] = {{10, 0x10, "0010"}, {11, 0x11, "0011"}, {17, 0x17, "0017"}};
+  for (const auto& bound : hubBound) {
+    SCOPED_TRACE(bound.style);
+    DeviceRecord touch;
+    touch.m_nVendorId = 0x2222;
+    touch.m_nProductId = bound.productId;
+    touch.m_nKind = kConnHid;
+    touch.m_nStyle = bound.style;
+    monitor.AddSupportedDevice(touch);
+    DeviceEvent ev = Interface("add", kIf0, "2222", bound.product);
+    ev.hasHub = false;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(monitor.HandleEvent(ev, false));
+    EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "nkj\n");
+  }
+  EXPECT_TRUE(app.createdStyles.empty());
+
+  DeviceRecord pen;
+  pen.m_nVendorId = 0x2222;
+  pen.m_nProductId = 0x0002;
+  pen.m_nKind = kConnHid;
+  pen.m_nStyle = 2;
+  monitor.AddSupportedDevice(pen);
+  DeviceEvent penEvent = Interface("add", kIf1, "2222", "0002");
+  penEvent.hasHub = false;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(monitor.HandleEvent(penEvent, false));
+  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()).find("nkj"), std::string::npos);
+  EXPECT_EQ(app.createdStyles, std::vector<int>{2});
+}
+
+TEST_F(NotifyTest, HubBoundStyleIsTakenOnAHub) {
   DeviceRecord touch;
   touch.m_nVendorId = 0x2222;
   touch.m_nProductId = 0x0001;
@@ -257,11 +294,6 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   touch.m_nStyle = 17;
   monitor.AddSupportedDevice(touch);
   DeviceEvent ev = Interface("add", kIf0, "2222", "0001");
-  ev.hasHub = false;
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(monitor.HandleEvent(ev, false));
-  EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()), "nkj\n");
-  ev.hasHub = true;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(monitor.HandleEvent(ev, false));
   EXPECT_NE(Unstamped(testing::internal::GetCapturedStdout()).find("nkj\nhhhhhhhhhh\n"), std::string::npos);

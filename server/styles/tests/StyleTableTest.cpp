@@ -72,6 +72,7 @@ TEST(StyleTable, CodesSharingASectionAgreeWithItsOwnClass) {
     EXPECT_EQ(own.penKeyChoice, row.penKeyChoice);
     EXPECT_EQ(own.dual, row.dual);
     EXPECT_EQ(own.split, row.split);
+    EXPECT_EQ(own.hubOnly, row.hubOnly);
     EXPECT_EQ(own.orient.preselected, row.orient.preselected);
     EXPECT_EQ(own.frame.scale, row.frame.scale);
   }
