@@ -4,6 +4,7 @@
 // says there is nothing to set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ Rows FindColour(const ScreenShot& shot, Rgb colour) {
     rows.count += n;
   }
   return rows;
+}
+
+// What the chart shows: the bars and the two threshold lines.
+struct Chart {
+  Rows bars, pen, palm;
+  int width = 0;
+  bool Drawn() const { return bars.count > 0 && pen.first >= 0 && palm.first >= 0; }
+};
+Chart ReadChart(const std::string& display) {
+  ScreenShot shot(display);
+  return {FindColour(shot, kBar), FindColour(shot, kPenLine), FindColour(shot, kPalmLine), shot.Width()};
+}
+
+// The chart once `shows` holds for it (the tool repaints after the sizes arrive), or the last one
+// read when the deadline passes.
+template <typename F>
+Chart WaitForChart(const std::string& display, F shows, int timeoutMs = 10000) {
+  Chart chart;
+  WaitUntil([&] {
+    chart = ReadChart(display);
+    return chart.Drawn() && shows(chart);
+  }, timeoutMs);
+  return chart;
 }
 
 class FrameSetup : public ::testing::Test {
@@ -82,23 +106,19 @@ TEST_F(FrameSetup, ShowsLiveSizesAndSavesThresholdsTheDaemonUses) {
     Touch(40);
     ASSERT_TRUE(WaitUntil([&] { return tool->Count("frame-setup: size 40") == i; }, 10000)) << Diagnostics();
   }
-  usleep(300000);  // the repaint
+  // Heights above the bars' lowest row: palm line 60, bar 40, pen 10.
+  auto height = [](const Chart& c, int row) { return (c.bars.last - row) / ((c.bars.last - (c.pen.first + 1)) / 10.0); };
+  const Chart live = WaitForChart(rig.Display(), [&](const Chart& c) {
+    return std::abs(height(c, c.bars.first) - 40) <= 2.5 && std::abs(height(c, c.palm.first + 1) - 60) <= 2.5;
+  });
   rig.KeepShot("frame-setup-live");
-  {
-    ScreenShot shot(rig.Display());
-    ASSERT_TRUE(shot.Ok());
-    const Rows bars = FindColour(shot, kBar), pen = FindColour(shot, kPenLine), palm = FindColour(shot, kPalmLine);
-    ASSERT_GT(bars.count, 0) << "no bars";
-    ASSERT_GE(pen.first, 0) << "no pen threshold line";
-    ASSERT_GE(palm.first, 0) << "no palm threshold line";
-    // Bottom of the chart: the bars' lowest row. Heights above it: palm line 60, bar 40, pen 10.
-    const int bottom = bars.last;
-    const double unit = (bottom - (pen.first + 1)) / 10.0;
-    EXPECT_NEAR((bottom - bars.first) / unit, 40, 2.5) << bottom << " " << bars.first << " " << pen.first;
-    EXPECT_NEAR((bottom - (palm.first + 1)) / unit, 60, 2.5) << palm.first;
-    // Three bars of one slot each (24 slots across the chart).
-    EXPECT_LT(bars.count, shot.Width() * (bottom - bars.first));
-  }
+  ASSERT_GT(live.bars.count, 0) << "no bars";
+  ASSERT_GE(live.pen.first, 0) << "no pen threshold line";
+  ASSERT_GE(live.palm.first, 0) << "no palm threshold line";
+  EXPECT_NEAR(height(live, live.bars.first), 40, 2.5) << live.bars.last << " " << live.bars.first << " " << live.pen.first;
+  EXPECT_NEAR(height(live, live.palm.first + 1), 60, 2.5) << live.palm.first;
+  // Three bars of one slot each (24 slots across the chart).
+  EXPECT_LT(live.bars.count, live.width * (live.bars.last - live.bars.first));
 
   // The guided measurement: Measure has the keyboard first.
   rig.Keys(window, "space");
@@ -114,17 +134,15 @@ TEST_F(FrameSetup, ShowsLiveSizesAndSavesThresholdsTheDaemonUses) {
   ASSERT_NE(std::string::npos, rig.Server().WaitFor("StartAdvise auto0", 10000)) << Diagnostics();
   EXPECT_NE(std::string::npos, tool->Output().find("frame-setup: size 4\n")) << Diagnostics();
   EXPECT_NE(std::string::npos, tool->Output().find("frame-setup: size 12\n")) << Diagnostics();
-  usleep(300000);
+  // The proposed thresholds are drawn: pen 5*(4+12)/2 = 40 -> 8 units, palm 5*(12+40)/2 = 130 -> 26.
+  auto ratio = [](const Chart& c) {
+    return static_cast<double>(c.bars.last - c.palm.first) / (c.bars.last - c.pen.first);
+  };
+  const Chart measured = WaitForChart(rig.Display(), [&](const Chart& c) { return std::abs(ratio(c) - 26.0 / 8.0) <= 0.3; });
   rig.KeepShot("frame-setup-measured");
-  {
-    // The proposed thresholds are drawn: pen 5*(4+12)/2 = 40 -> 8 units, palm 5*(12+40)/2 = 130 -> 26.
-    ScreenShot shot(rig.Display());
-    const Rows bars = FindColour(shot, kBar), pen = FindColour(shot, kPenLine), palm = FindColour(shot, kPalmLine);
-    ASSERT_GE(pen.first, 0);
-    ASSERT_GE(palm.first, 0);
-    const double ratio = static_cast<double>(bars.last - palm.first) / (bars.last - pen.first);
-    EXPECT_NEAR(ratio, 26.0 / 8.0, 0.3);
-  }
+  ASSERT_GE(measured.pen.first, 0);
+  ASSERT_GE(measured.palm.first, 0);
+  EXPECT_NEAR(ratio(measured), 26.0 / 8.0, 0.3);
   // Save (the next button).
   rig.Keys(window, "Tab space");
   ASSERT_NE(std::string::npos, rig.Server().WaitFor("VALUE1=40 VALUE2=130", 10000)) << Diagnostics();
