@@ -249,6 +249,16 @@ TEST_F(NotifyTest, CameraTakenOnlyByProductName) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("###########pDev = "), std::string::npos);
 }
 
+// A HID board of vendor 2222 with this product and style.
+DeviceRecord HidBoard(uint32_t productId, int style) {
+  DeviceRecord record;
+  record.m_nVendorId = 0x2222;
+  record.m_nProductId = productId;
+  record.m_nKind = kConnHid;
+  record.m_nStyle = style;
+  return record;
+}
+
 TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   // The two-point frames (IRX, IRX dual, DVT) are passed over without a hub; others are not.
   const struct {
@@ -258,12 +268,7 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   } hubBound[] = {{10, 0x10, "0010"}, {11, 0x11, "0011"}, {17, 0x17, "0017"}};
   for (const auto& bound : hubBound) {
     SCOPED_TRACE(bound.style);
-    DeviceRecord touch;
-    touch.m_nVendorId = 0x2222;
-    touch.m_nProductId = bound.productId;
-    touch.m_nKind = kConnHid;
-    touch.m_nStyle = bound.style;
-    monitor.AddSupportedDevice(touch);
+    monitor.AddSupportedDevice(HidBoard(bound.productId, bound.style));
     DeviceEvent ev = Interface("add", kIf0, "2222", bound.product);
     ev.hasHub = false;
     testing::internal::CaptureStdout();
@@ -272,30 +277,19 @@ TEST_F(NotifyTest, HubBoundStylesNeedAHub) {
   }
   EXPECT_TRUE(app.createdStyles.empty());
 
-  DeviceRecord pen;
-  pen.m_nVendorId = 0x2222;
-  pen.m_nProductId = 0x0002;
-  pen.m_nKind = kConnHid;
-  pen.m_nStyle = 2;
-  monitor.AddSupportedDevice(pen);
-  DeviceEvent penEvent = Interface("add", kIf1, "2222", "0002");
-  penEvent.hasHub = false;
+  monitor.AddSupportedDevice(HidBoard(0x0002, 2));
+  DeviceEvent pen = Interface("add", kIf1, "2222", "0002");
+  pen.hasHub = false;
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(monitor.HandleEvent(penEvent, false));
+  EXPECT_TRUE(monitor.HandleEvent(pen, false));
   EXPECT_EQ(Unstamped(testing::internal::GetCapturedStdout()).find("nkj"), std::string::npos);
   EXPECT_EQ(app.createdStyles, std::vector<int>{2});
 }
 
 TEST_F(NotifyTest, HubBoundStyleIsTakenOnAHub) {
-  DeviceRecord touch;
-  touch.m_nVendorId = 0x2222;
-  touch.m_nProductId = 0x0001;
-  touch.m_nKind = kConnHid;
-  touch.m_nStyle = 17;
-  monitor.AddSupportedDevice(touch);
-  DeviceEvent ev = Interface("add", kIf0, "2222", "0001");
+  monitor.AddSupportedDevice(HidBoard(0x0001, 17));
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(monitor.HandleEvent(ev, false));
+  EXPECT_TRUE(monitor.HandleEvent(Interface("add", kIf0, "2222", "0001"), false));
   EXPECT_NE(Unstamped(testing::internal::GetCapturedStdout()).find("nkj\nhhhhhhhhhh\n"), std::string::npos);
   EXPECT_EQ(app.createdStyles, std::vector<int>{17});
 }
