@@ -39,8 +39,9 @@ constexpr StyleTraits kEtpd = {Family::kPen,    "ETPD", "ZynBoardWorkETPD", CK::
 constexpr StyleTraits kPs = {Family::kPen,      "PS",   "ZynBoardWorkPS",   CK::kPoints, 8,      kSkip,
                              kKeys,       false,       false,       false,          false, false,
                              kUsualPoints,               kNoFrameSetup, false};
+// PSD has dual split only: "StartDual" (command 8) is refused.
 constexpr StyleTraits kPsd = {Family::kPen,     "PSD",  "ZynBoardWorkPSD",  CK::kPoints, 8,      kSkip,
-                              kKeys,      true,        false,       false,          true,  true,
+                              kKeys,      true,        false,       false,          false, true,
                               {{4, 12, 0, 0}, 4},       kNoFrameSetup, false};
 // IR measures sizes in the daemon (windows 0..10, 3..20, 10..80 for "auto1".."auto3").
 constexpr StyleTraits kIr = {Family::kTouch,    "IR",   "ZynBoardWorkIR",   CK::kPoints, 16,     12,

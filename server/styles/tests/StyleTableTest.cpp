@@ -10,6 +10,8 @@
 
 #include "ConfigXML.h"
 #include "RawRange.h"
+#include "StyleFixture.h"
+#include "StyleMakers.h"
 #include "StyleTable.h"
 #include "WorkThread.h"
 #include "ZynBoardWorkBase.h"
@@ -104,6 +106,31 @@ TEST(StyleTable, EverySectionIsInTheShippedConfigurationWithItsRange) {
   }
   EXPECT_EQ(16384, rawrange::ForStyle("ZynBoardWorkETPD").xMax);
   EXPECT_EQ(32767, rawrange::ForStyle("NoSuchStyle").xMax);
+}
+
+// The whiteboard application's "StartDual" (8) and "StartDualSplit" (9) connect the second user
+// exactly where the row says the style has that mode: the tools and tests read the row.
+class StyleRowModes : public StyleTest {};
+
+TEST_F(StyleRowModes, DualAndSplitAreWhatEachClassAccepts) {
+  CConfigXML::SetOpenRetry(1, 0);
+  int count = 0;
+  const styles::StyleRow* rows = styles::Rows(count);
+  for (int code = 0; code < count; ++code) {
+    const styles::StyleRow& row = rows[code];
+    if (!row.workClass) continue;
+    SCOPED_TRACE(row.linkName);
+    // No board behind it: the modes are the class's answer, not the board's.
+    std::unique_ptr<CZynBoardWorkBase> work = styles::Maker(code)(Env());
+    app.Clear();
+    EXPECT_EQ(row.dual, work->Command(8, 5000));
+    EXPECT_EQ(row.dual ? 1 : 0, app.Count("dual connect 5000"));
+    work->Command(10, 0);
+    EXPECT_EQ(row.split, work->Command(9, 5001));
+    EXPECT_EQ(row.split ? 1 : 0, app.Count("dual connect 5001"));
+    work->Command(10, 0);
+  }
+  CConfigXML::SetOpenRetry(15, 200);
 }
 
 }  // namespace
