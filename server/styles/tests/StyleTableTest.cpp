@@ -113,7 +113,6 @@ TEST(StyleTable, EverySectionIsInTheShippedConfigurationWithItsRange) {
 class StyleRowModes : public StyleTest {};
 
 TEST_F(StyleRowModes, DualAndSplitAreWhatEachClassAccepts) {
-  CConfigXML::SetOpenRetry(1, 0);
   int count = 0;
   const styles::StyleRow* rows = styles::Rows(count);
   for (int code = 0; code < count; ++code) {
@@ -130,7 +129,6 @@ TEST_F(StyleRowModes, DualAndSplitAreWhatEachClassAccepts) {
     EXPECT_EQ(row.split ? 1 : 0, app.Count("dual connect 5001"));
     work->Command(10, 0);
   }
-  CConfigXML::SetOpenRetry(15, 200);
 }
 
 }  // namespace
