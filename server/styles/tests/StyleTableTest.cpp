@@ -27,6 +27,18 @@ std::string ClassOf(const IWorkThread& work) {
   return result;
 }
 
+// Calls `check` with every row that names a class, traced by its link name.
+template <typename F>
+void ForEachClassRow(F check) {
+  int count = 0;
+  const styles::StyleRow* rows = styles::Rows(count);
+  for (int code = 0; code < count; ++code) {
+    if (!rows[code].workClass) continue;
+    SCOPED_TRACE(rows[code].linkName);
+    check(rows[code]);
+  }
+}
+
 TEST(StyleTable, EveryRowMakesItsClassWithItsSectionAndReportLength) {
   // The work threads made here have no configuration file: do not wait seconds for each.
   CConfigXML::SetOpenRetry(1, 0);
@@ -58,12 +70,7 @@ TEST(StyleTable, EveryRowMakesItsClassWithItsSectionAndReportLength) {
 // Server and tools read what a style does by its section, from the section's own class: a code
 // that shares the section but says otherwise would be a fact nobody reads.
 TEST(StyleTable, CodesSharingASectionAgreeWithItsOwnClass) {
-  int count = 0;
-  const styles::StyleRow* rows = styles::Rows(count);
-  for (int code = 0; code < count; ++code) {
-    const styles::StyleRow& row = rows[code];
-    if (!row.workClass) continue;
-    SCOPED_TRACE(row.linkName);
+  ForEachClassRow([&](const styles::StyleRow& row) {
     const styles::StyleTraits& own = styles::SectionTraits(row.section);
     EXPECT_EQ(own.family, row.family);
     EXPECT_EQ(own.conversion, row.conversion);
@@ -77,7 +84,7 @@ TEST(StyleTable, CodesSharingASectionAgreeWithItsOwnClass) {
     EXPECT_EQ(own.hubOnly, row.hubOnly);
     EXPECT_EQ(own.orient.preselected, row.orient.preselected);
     EXPECT_EQ(own.frame.scale, row.frame.scale);
-  }
+  });
 }
 
 TEST(StyleTable, CodesOutsideTheTableMakeNothing) {
@@ -90,12 +97,7 @@ TEST(StyleTable, CodesOutsideTheTableMakeNothing) {
 TEST(StyleTable, EverySectionIsInTheShippedConfigurationWithItsRange) {
   CConfigXML cfg;
   ASSERT_TRUE(cfg.Open(BOARD_DEFAULT_CONFIG));
-  int count = 0;
-  const styles::StyleRow* rows = styles::Rows(count);
-  for (int code = 0; code < count; ++code) {
-    const styles::StyleRow& row = rows[code];
-    if (!row.workClass) continue;
-    SCOPED_TRACE(row.linkName);
+  ForEachClassRow([&](const styles::StyleRow& row) {
     EXPECT_TRUE(cfg.FindKey(row.section, "coordinate"));
     // The section's own class decides what an uncalibrated board of the section maps from.
     const styles::StyleRow* own = styles::SectionRow(row.section);
@@ -103,7 +105,7 @@ TEST(StyleTable, EverySectionIsInTheShippedConfigurationWithItsRange) {
     RawRange r = rawrange::ForStyle(row.section);
     EXPECT_EQ(own->raw.xMax, r.xMax);
     EXPECT_EQ(own->raw.yMin, r.yMin);
-  }
+  });
   EXPECT_EQ(16384, rawrange::ForStyle("ZynBoardWorkETPD").xMax);
   EXPECT_EQ(32767, rawrange::ForStyle("NoSuchStyle").xMax);
 }
@@ -113,14 +115,9 @@ TEST(StyleTable, EverySectionIsInTheShippedConfigurationWithItsRange) {
 class StyleRowModes : public StyleTest {};
 
 TEST_F(StyleRowModes, DualAndSplitAreWhatEachClassAccepts) {
-  int count = 0;
-  const styles::StyleRow* rows = styles::Rows(count);
-  for (int code = 0; code < count; ++code) {
-    const styles::StyleRow& row = rows[code];
-    if (!row.workClass) continue;
-    SCOPED_TRACE(row.linkName);
+  ForEachClassRow([&](const styles::StyleRow& row) {
     // No board behind it: the modes are the class's answer, not the board's.
-    std::unique_ptr<CZynBoardWorkBase> work = styles::Maker(code)(Env());
+    std::unique_ptr<CZynBoardWorkBase> work = styles::Maker(row.code)(Env());
     app.Clear();
     EXPECT_EQ(row.dual, work->Command(8, 5000));
     EXPECT_EQ(row.dual ? 1 : 0, app.Count("dual connect 5000"));
@@ -128,7 +125,7 @@ TEST_F(StyleRowModes, DualAndSplitAreWhatEachClassAccepts) {
     EXPECT_EQ(row.split, work->Command(9, 5001));
     EXPECT_EQ(row.split ? 1 : 0, app.Count("dual connect 5001"));
     work->Command(10, 0);
-  }
+  });
 }
 
 }  // namespace
