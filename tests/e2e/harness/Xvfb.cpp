@@ -10,17 +10,6 @@
 #include <vector>
 
 Xvfb::Xvfb(int width, int height, bool resetsWhenIdle) {
-  // Now and then, with several tests starting at once, a server ends before it has given its
-  // display number (cause not found): it is started again, a few times at the most.
-  for (int attempt = 0; attempt < 3 && m_Display.empty(); ++attempt) Start(width, height, resetsWhenIdle);
-}
-
-void Xvfb::Start(int width, int height, bool resetsWhenIdle) {
-  if (m_Pid > 0) {
-    kill(m_Pid, SIGTERM);
-    waitpid(m_Pid, nullptr, 0);
-    m_Pid = -1;
-  }
   int fds[2];
   if (pipe(fds) != 0) return;
   // Built before the fork: the child of a threaded test must not allocate.

@@ -18,9 +18,6 @@ class Xvfb {
   const std::string& Display() const { return m_Display; }  // ":N"
 
  private:
-  // Starts the server (ending one that failed); sets the display once it has given its number.
-  void Start(int width, int height, bool resetsWhenIdle);
-
   pid_t m_Pid = -1;
   std::string m_Display;
 };
