@@ -105,7 +105,9 @@ class PenStyles : public RigTest {
   void Send(const std::string& line) { ASSERT_TRUE(sim->SendLine(line)); }
 
   // A one-report stroke at a new place: the first event from `from` on must be its motion.
-  void ExpectSentinelFirst(const BoardFamily& s, size_t from) {
+  // `runEndsWithAMove`: the run before it ends with a move after its release (PSD's time-out lift),
+  // which may reach the observer after `from`; motions elsewhere before the stroke's are passed.
+  void ExpectSentinelFirst(const BoardFamily& s, size_t from, bool runEndsWithAMove = false) {
     const Raw at = {(0.30 + 0.04 * (m_nSentinels % 8)) * s.span, (0.35 + 0.03 * (m_nSentinels % 5)) * s.span};
     ++m_nSentinels;
     const Raw sent = {std::round(at.x), std::round(at.y)};
@@ -115,8 +117,12 @@ class PenStyles : public RigTest {
     ASSERT_GE(pointer->WaitButton(PointerEvent::kRelease, 1, 10000, from), 0) << Diagnostics(from);
     std::vector<PointerEvent> events = pointer->Events();
     ASSERT_GT(events.size(), from);
-    EXPECT_EQ(PointerEvent::kMotion, events[from].kind) << Diagnostics(from);
-    EXPECT_EQ(p, (Pixel{events[from].x, events[from].y})) << Diagnostics(from);
+    size_t first = from;
+    while (runEndsWithAMove && first + 1 < events.size() && events[first].kind == PointerEvent::kMotion &&
+           !(Pixel{events[first].x, events[first].y} == p))
+      ++first;
+    EXPECT_EQ(PointerEvent::kMotion, events[first].kind) << Diagnostics(from);
+    EXPECT_EQ(p, (Pixel{events[first].x, events[first].y})) << Diagnostics(from);
     EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, from)) << Diagnostics(from);
   }
 
@@ -196,7 +202,7 @@ TEST_F(PenStyles, PsdTimedContactIsReleasedAfterSilence) {
   EXPECT_FALSE(QueryPointer(rig.Display()).mask & Button1Mask);
   // A stroke after it orders whatever the run caused before its own events.
   const size_t sentinel = pointer->Mark();
-  ExpectSentinelFirst(kPsd, sentinel);
+  ExpectSentinelFirst(kPsd, sentinel, true);
   EXPECT_EQ(1, pointer->Count(PointerEvent::kPress, 1, mark) - pointer->Count(PointerEvent::kPress, 1, sentinel))
       << Diagnostics(mark);
   EXPECT_EQ(1, pointer->Count(PointerEvent::kRelease, 1, mark) - pointer->Count(PointerEvent::kRelease, 1, sentinel))
