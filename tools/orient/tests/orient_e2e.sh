@@ -14,10 +14,8 @@ fail() { echo "FAIL: $*"; echo "--- server:"; cat "$work/srv.out"; echo "--- too
 # Polls a condition for up to $1 tenths of a second.
 waitfor() { local n=$1; shift; while ((n-- > 0)); do eval "$@" && return 0; sleep 0.1; done; return 1; }
 # Waits until the choice dialog is mapped and gives it the keyboard (no window manager does).
-# A sanitizer build on a busy two-core machine takes more than ten seconds to show its first
-# window; the tool tests allow a minute, and so does this.
 dialog() {
-  waitfor 600 'xdotool search --onlyvisible --name "^(Tavix ET PS Drivers|Board calibration)$" >/dev/null 2>&1' || return 1
+  waitfor 100 'xdotool search --onlyvisible --name "^(Tavix ET PS Drivers|Board calibration)$" >/dev/null 2>&1' || return 1
   xdotool search --onlyvisible --name "^(Tavix ET PS Drivers|Board calibration)$" | head -n1 | xargs -I{} xdotool windowfocus --sync {}
 }
 
