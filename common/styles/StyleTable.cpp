@@ -32,7 +32,7 @@ constexpr StyleTraits kOther = {Family::kNone, "", nullptr, CK::kPoints, 8, kSki
 
 //                                family          label   section             conversion   report  skip
 //                                soft keys  derive size  pen buttons  pen-key choice  dual   split
-//                                calibration points        frame-setup                hub only
+//                                calibration points        frame-setup, hub only
 constexpr StyleTraits kEtpd = {Family::kPen,    "ETPD", "ZynBoardWorkETPD", CK::kPoints, 8,      kSkip,
                                kKeys,     false,       true,        false,          true,  true,
                                kUsualPoints,             kNoFrameSetup, false};
